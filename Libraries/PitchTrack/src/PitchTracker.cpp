@@ -1,0 +1,579 @@
+#include "pitchtrack/PitchTracker.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace pitchtrack
+{
+
+namespace
+{
+
+// Lowest period searched, relative to the period of the lowest frequency: a semitone of slack so that a
+// tone right at the lowest frequency still has a peak that can be interpolated.
+constexpr double lowestFrequencySlack = 1.06;
+
+// A key maximum is chosen when it reaches this share of the highest key maximum of the frame.
+constexpr float keyMaximumShare = 0.9f;
+
+// Peaks at lags up to this are located from the spectrum rather than by a parabola.
+constexpr int exactPeakLagLimit = 64;
+
+// An earlier key maximum at an exact submultiple of the chosen one wins when it reaches this share.
+constexpr float submultipleShare = 0.75f;
+
+// Peaks at multiples of the period take part in the refinement while they keep this share of the clarity.
+constexpr float multiplePeakShare = 0.8f;
+
+// Frames analyse at most this many samples; beyond it the arguments are treated as unusable.
+constexpr int largestWindow = 1 << 21;
+
+// Zero crossings are counted with this hysteresis (-120 dB).
+constexpr float crossingHysteresis = 1.0e-6f;
+
+// Largest harmonic number folded back onto a tracked pitch.
+constexpr int largestHarmonicFold = 8;
+
+int nextPowerOfTwo(int value)
+{
+    int result = 1;
+    while (result < value)
+        result <<= 1;
+    return result;
+}
+
+bool isClose(float candidate, float reference)
+{
+    return std::abs(candidate - reference) <= reference * PitchTracker::pitchTolerance;
+}
+
+// Vertex of the parabola through three neighbouring values: offset in [-0.5, 0.5] and height.
+void parabolicPeak(float left, float centre, float right, float& offset, float& height)
+{
+    const float curvature = left - 2.0f * centre + right;
+    if (curvature >= 0.0f)
+    {
+        offset = 0.0f;
+        height = centre;
+        return;
+    }
+    offset = std::clamp(0.5f * (left - right) / curvature, -0.5f, 0.5f);
+    height = centre - 0.25f * (left - right) * offset;
+}
+
+} // namespace
+
+struct PitchTracker::Fft
+{
+    std::vector<char> forwardMemory;
+    std::vector<char> inverseMemory;
+    kiss_fftr_cfg forward = nullptr;
+    kiss_fftr_cfg inverse = nullptr;
+    std::vector<kiss_fft_cpx> spectrum;
+
+    bool create(int size)
+    {
+        size_t length = 0;
+        kiss_fftr_alloc(size, 0, nullptr, &length);
+        forwardMemory.assign(length, 0);
+        forward = kiss_fftr_alloc(size, 0, forwardMemory.data(), &length);
+
+        length = 0;
+        kiss_fftr_alloc(size, 1, nullptr, &length);
+        inverseMemory.assign(length, 0);
+        inverse = kiss_fftr_alloc(size, 1, inverseMemory.data(), &length);
+
+        spectrum.assign(static_cast<size_t>(size / 2 + 1), kiss_fft_cpx{0.0f, 0.0f});
+        return forward != nullptr && inverse != nullptr;
+    }
+};
+
+PitchTracker::PitchTracker() = default;
+
+PitchTracker::~PitchTracker() = default;
+
+bool PitchTracker::prepare(double sampleRate, float lowestFrequency, float highestFrequency)
+{
+    release();
+
+    if (!std::isfinite(sampleRate) || !std::isfinite(lowestFrequency) || !std::isfinite(highestFrequency))
+        return false;
+    if (sampleRate <= 0.0 || lowestFrequency <= 0.0f || highestFrequency <= lowestFrequency)
+        return false;
+
+    const double usableHighest = std::min(static_cast<double>(highestFrequency), 0.5 * sampleRate);
+    const int shortest = std::max(2, static_cast<int>(std::floor(sampleRate / usableHighest)));
+    const double longestPeriod = lowestFrequencySlack * sampleRate / lowestFrequency;
+    if (longestPeriod > largestWindow / 2)
+        return false;
+    const int longest = static_cast<int>(std::ceil(longestPeriod)) + 2;
+    if (longest < shortest + 4)
+        return false;
+
+    rate = sampleRate;
+    lowest = lowestFrequency;
+    highest = static_cast<float>(usableHighest);
+    minLag = shortest;
+    maxLag = longest;
+    windowSize = 2 * maxLag;
+    hopSize = maxLag;
+    fftSize = nextPowerOfTwo(windowSize + maxLag + 2);
+
+    fft = std::make_unique<Fft>();
+    if (!fft->create(fftSize))
+    {
+        release();
+        return false;
+    }
+
+    history.assign(static_cast<size_t>(windowSize), 0.0f);
+    frame.assign(static_cast<size_t>(fftSize), 0.0f);
+    correlation.assign(static_cast<size_t>(fftSize), 0.0f);
+    energyPrefix.assign(static_cast<size_t>(windowSize + 1), 0.0);
+    nsdf.assign(static_cast<size_t>(maxLag + 2), 0.0f);
+    keyMaximumLags.assign(static_cast<size_t>(maxLag + 2), 0.0f);
+    keyMaximumHeights.assign(static_cast<size_t>(maxLag + 2), 0.0f);
+
+    prepared = true;
+    reset();
+    return true;
+}
+
+void PitchTracker::release()
+{
+    prepared = false;
+    fft.reset();
+    history = {};
+    frame = {};
+    correlation = {};
+    energyPrefix = {};
+    nsdf = {};
+    keyMaximumLags = {};
+    keyMaximumHeights = {};
+    keyMaximumCount = 0;
+    rate = 0.0;
+    lowest = highest = 0.0f;
+    minLag = maxLag = windowSize = hopSize = fftSize = 0;
+    writePosition = 0;
+    samplesUntilFrame = 0;
+    trackedFrequency = trackedClarity = frameFrequency = frameClarity = 0.0f;
+    unacceptedFrames = 0;
+    clearRun();
+}
+
+void PitchTracker::reset()
+{
+    std::fill(history.begin(), history.end(), 0.0f);
+    writePosition = 0;
+    samplesUntilFrame = windowSize;
+    trackedFrequency = trackedClarity = frameFrequency = frameClarity = 0.0f;
+    unacceptedFrames = 0;
+    clearRun();
+}
+
+int PitchTracker::tick(float sample) noexcept
+{
+    if (!prepared)
+        return 0;
+
+    history[static_cast<size_t>(writePosition)] = std::isfinite(sample) ? sample : 0.0f;
+    if (++writePosition == windowSize)
+        writePosition = 0;
+
+    if (--samplesUntilFrame > 0)
+        return 0;
+    samplesUntilFrame = hopSize;
+
+    const FrameEstimate estimate = analyseFrame();
+    frameFrequency = estimate.valid ? estimate.frequency : 0.0f;
+    frameClarity = estimate.valid ? estimate.clarity : 0.0f;
+    return trackFrame(estimate);
+}
+
+PitchTracker::FrameEstimate PitchTracker::analyseFrame() noexcept
+{
+    const size_t n = static_cast<size_t>(windowSize);
+    const size_t oldest = static_cast<size_t>(writePosition);
+
+    // Oldest sample first; the zero padding behind the window stays untouched.
+    std::copy(history.begin() + static_cast<std::ptrdiff_t>(oldest), history.end(), frame.begin());
+    std::copy(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(oldest),
+              frame.begin() + static_cast<std::ptrdiff_t>(n - oldest));
+
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i)
+        sum += frame[i];
+    const float mean = static_cast<float>(sum / static_cast<double>(n));
+
+    energyPrefix[0] = 0.0;
+    int risingCrossings = 0;
+    bool below = false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float x = frame[i] - mean;
+        frame[i] = x;
+        energyPrefix[i + 1] = energyPrefix[i] + static_cast<double>(x) * x;
+        if (x < -crossingHysteresis)
+            below = true;
+        else if (x > crossingHysteresis && below)
+        {
+            ++risingCrossings;
+            below = false;
+        }
+    }
+
+    const double totalEnergy = energyPrefix[n];
+    const double silenceRms = std::pow(10.0, silenceThresholdDb / 20.0);
+    if (totalEnergy < silenceRms * silenceRms * static_cast<double>(n) || risingCrossings == 0)
+        return {};
+
+    // Autocorrelation for lags 0..maxLag+1 through the power spectrum.
+    kiss_fftr(fft->forward, frame.data(), fft->spectrum.data());
+    for (auto& bin : fft->spectrum)
+    {
+        bin.r = bin.r * bin.r + bin.i * bin.i;
+        bin.i = 0.0f;
+    }
+    kiss_fftri(fft->inverse, fft->spectrum.data(), correlation.data());
+
+    const double scale = 1.0 / static_cast<double>(fftSize);
+    for (int lag = 0; lag <= maxLag + 1; ++lag)
+    {
+        const size_t t = static_cast<size_t>(lag);
+        const double squares = energyPrefix[n - t] + (totalEnergy - energyPrefix[t]);
+        const double value = squares > 0.0 ? 2.0 * correlation[t] * scale / squares : 0.0;
+        nsdf[t] = static_cast<float>(std::clamp(value, -1.0, 1.0));
+    }
+
+    int peakLag = 0;
+    float peakValue = 0.0f;
+    if (!findKeyMaximum(peakLag, peakValue))
+        return {};
+
+    const float period = refinePeriod(peakLag, peakValue);
+    if (!(period >= static_cast<float>(minLag) - 0.5f && period <= static_cast<float>(maxLag)))
+        return {};
+
+    FrameEstimate estimate;
+    estimate.valid = true;
+    estimate.frequency = static_cast<float>(rate / period);
+    estimate.clarity = std::clamp(peakValue, 0.0f, 1.0f);
+    return estimate;
+}
+
+bool PitchTracker::findKeyMaximum(int& lag, float& value) noexcept
+{
+    auto at = [this](int t) { return nsdf[static_cast<size_t>(t)]; };
+
+    // Key maxima: the highest interior local maximum of each positive lobe of the NSDF after its first
+    // negative-going zero crossing, within [minLag, maxLag]. Heights are taken at the interpolated vertex:
+    // at short periods the sampled lags can miss a sharp peak by half a sample and drop well below it.
+    keyMaximumCount = 0;
+    int t = 1;
+    while (t <= maxLag && at(t) > 0.0f)
+        ++t;
+    while (t <= maxLag)
+    {
+        while (t <= maxLag && at(t) <= 0.0f)
+            ++t;
+        int best = -1;
+        while (t <= maxLag && at(t) > 0.0f)
+        {
+            const bool interiorPeak = t >= minLag && at(t) >= at(t - 1) && at(t) >= at(t + 1);
+            if (interiorPeak && (best < 0 || at(t) > at(best)))
+                best = t;
+            ++t;
+        }
+        if (best > 0)
+        {
+            float offset = 0.0f;
+            float height = 0.0f;
+            if (best <= exactPeakLagLimit)
+                exactPeak(best, offset, height);
+            else
+                parabolicPeak(at(best - 1), at(best), at(best + 1), offset, height);
+            keyMaximumLags[static_cast<size_t>(keyMaximumCount)] = static_cast<float>(best) + offset;
+            keyMaximumHeights[static_cast<size_t>(keyMaximumCount)] = std::min(height, 1.0f);
+            ++keyMaximumCount;
+        }
+    }
+    if (keyMaximumCount == 0)
+        return false;
+
+    float highestHeight = 0.0f;
+    for (int i = 0; i < keyMaximumCount; ++i)
+        highestHeight = std::max(highestHeight, keyMaximumHeights[static_cast<size_t>(i)]);
+    if (highestHeight <= 0.0f)
+        return false;
+
+    int chosen = 0;
+    while (keyMaximumHeights[static_cast<size_t>(chosen)] < keyMaximumShare * highestHeight)
+        ++chosen;
+
+    // The chosen peak can still be a multiple of the true period when the period's own peak fell just short
+    // of the share: take an exact submultiple that is nearly as strong.
+    const float chosenLag = keyMaximumLags[static_cast<size_t>(chosen)];
+    for (int i = 0; i < chosen; ++i)
+    {
+        const float candidate = keyMaximumLags[static_cast<size_t>(i)];
+        const float ratio = chosenLag / candidate;
+        const float nearest = std::round(ratio);
+        if (nearest >= 2.0f &&
+            std::abs(chosenLag - nearest * candidate) <= std::max(1.0f, 0.02f * chosenLag) &&
+            keyMaximumHeights[static_cast<size_t>(i)] >= submultipleShare * highestHeight)
+        {
+            chosen = i;
+            break;
+        }
+    }
+
+    lag = static_cast<int>(std::lround(keyMaximumLags[static_cast<size_t>(chosen)]));
+    lag = std::clamp(lag, std::max(minLag, 1), maxLag);
+    value = keyMaximumHeights[static_cast<size_t>(chosen)];
+    return true;
+}
+
+void PitchTracker::exactPeak(int lag, float& offset, float& height) const noexcept
+{
+    // At short lags a harmonic-rich tone has NSDF peaks only a sample or two wide, where a parabola through
+    // three lags misplaces the vertex and underestimates its height. The autocorrelation is band-limited, so
+    // it is evaluated at fractional lags straight from the power spectrum and its maximum found by Newton
+    // steps; the energy term changes slowly and is interpolated linearly.
+    const auto& power = fft->spectrum;
+    const int bins = fftSize / 2;
+    const double step = 2.0 * std::numbers::pi / static_cast<double>(fftSize);
+
+    auto evaluate = [&](double tau, double& value, double& slope, double& curvature)
+    {
+        const double angle = step * tau;
+        const double c1 = std::cos(angle);
+        const double s1 = std::sin(angle);
+        double c = 1.0;
+        double s = 0.0;
+        double sum = 0.5 * power[0].r;
+        double sumSlope = 0.0;
+        double sumCurvature = 0.0;
+        for (int k = 1; k < bins; ++k)
+        {
+            const double nextC = c * c1 - s * s1;
+            s = s * c1 + c * s1;
+            c = nextC;
+            const double p = power[static_cast<size_t>(k)].r;
+            sum += p * c;
+            sumSlope -= p * k * s;
+            sumCurvature -= p * static_cast<double>(k) * k * c;
+        }
+        const double nyquist = 0.5 * power[static_cast<size_t>(bins)].r;
+        sum += nyquist * std::cos(std::numbers::pi * tau);
+        value = sum;
+        slope = sumSlope * step;
+        curvature = sumCurvature * step * step;
+    };
+
+    double tau = lag;
+    double value = 0.0;
+    double slope = 0.0;
+    double curvature = 0.0;
+    for (int iteration = 0; iteration < 4; ++iteration)
+    {
+        evaluate(tau, value, slope, curvature);
+        if (curvature >= 0.0)
+            break;
+        const double next = std::clamp(tau - slope / curvature, lag - 1.0, lag + 1.0);
+        if (std::abs(next - tau) < 1.0e-4)
+        {
+            tau = next;
+            break;
+        }
+        tau = next;
+    }
+    evaluate(tau, value, slope, curvature);
+
+    // Same scale as the lags filled in by analyseFrame: r(tau) = 2 * sum / fftSize.
+    const double n = static_cast<double>(windowSize);
+    const int below = static_cast<int>(std::floor(tau));
+    const double fraction = tau - below;
+    auto squaresAt = [&](int t)
+    {
+        const size_t u = static_cast<size_t>(std::clamp(t, 0, windowSize));
+        return energyPrefix[static_cast<size_t>(n) - u] +
+               (energyPrefix[static_cast<size_t>(n)] - energyPrefix[u]);
+    };
+    const double squares = (1.0 - fraction) * squaresAt(below) + fraction * squaresAt(below + 1);
+    const double correlationAtTau = 2.0 * value / static_cast<double>(fftSize);
+    const double nsdfValue = squares > 0.0 ? 2.0 * correlationAtTau / squares : 0.0;
+
+    offset = static_cast<float>(tau - lag);
+    height = static_cast<float>(std::clamp(nsdfValue, -1.0, 1.0));
+}
+
+float PitchTracker::refinePeriod(int firstPeakLag, float clarity) const noexcept
+{
+    auto at = [this](int t) { return nsdf[static_cast<size_t>(t)]; };
+
+    float offset = 0.0f;
+    float height = 0.0f;
+    if (firstPeakLag <= exactPeakLagLimit)
+        exactPeak(firstPeakLag, offset, height);
+    else
+        parabolicPeak(at(firstPeakLag - 1), at(firstPeakLag), at(firstPeakLag + 1), offset, height);
+    const double first = firstPeakLag + offset;
+
+    // Least-squares fit of peak(m) = m * period through the peaks at the multiples of the period: the error
+    // of each interpolated peak stays about the same while the lag grows, so the period gets m times finer.
+    double sumLag = first;
+    double sumWeight = 1.0;
+    double period = first;
+    const int climbLimit = std::max(1, static_cast<int>(0.25 * first));
+    for (int multiple = 2;; ++multiple)
+    {
+        const double predicted = multiple * period;
+        int t = static_cast<int>(std::lround(predicted));
+        if (t + 1 > maxLag)
+            break;
+        int steps = 0;
+        while (steps < climbLimit && t + 1 <= maxLag && at(t + 1) > at(t))
+        {
+            ++t;
+            ++steps;
+        }
+        while (steps < climbLimit && t - 1 >= minLag && at(t - 1) > at(t))
+        {
+            --t;
+            ++steps;
+        }
+        if (t + 1 > maxLag || std::abs(t - predicted) > climbLimit)
+            break;
+        if (at(t) < at(t - 1) || at(t) < at(t + 1))
+            break;
+        parabolicPeak(at(t - 1), at(t), at(t + 1), offset, height);
+        if (height < multiplePeakShare * clarity)
+            break;
+        sumLag += multiple * (t + offset);
+        sumWeight += static_cast<double>(multiple) * multiple;
+        period = sumLag / sumWeight;
+    }
+    return static_cast<float>(period);
+}
+
+int PitchTracker::trackFrame(const FrameEstimate& estimate) noexcept
+{
+    if (!estimate.valid)
+    {
+        trackedFrequency = 0.0f;
+        trackedClarity = 0.0f;
+        unacceptedFrames = 0;
+        clearRun();
+        return 0;
+    }
+
+    const float f = estimate.frequency;
+    const float clarity = estimate.clarity;
+
+    if (trackedFrequency <= 0.0f)
+    {
+        if (clarity < acquireClarity)
+        {
+            clearRun();
+            return 0;
+        }
+        if (runLength > 0 && !isClose(f, runMeanFrequency()))
+            clearRun();
+        pushRun(f, clarity);
+        if (runLength < acquireFrames)
+            return 0;
+        trackedFrequency = runMeanFrequency();
+        trackedClarity = runMeanClarity();
+        unacceptedFrames = 0;
+        clearRun();
+        return 1;
+    }
+
+    if (clarity >= holdClarity)
+    {
+        // Same pitch, or a harmonic / subharmonic of it: fold back onto the tracked pitch.
+        const float ratio = f / trackedFrequency;
+        const int harmonic = static_cast<int>(std::lround(ratio >= 1.0f ? ratio : 1.0f / ratio));
+        if (harmonic >= 1 && harmonic <= largestHarmonicFold)
+        {
+            const float folded =
+                ratio >= 1.0f ? f / static_cast<float>(harmonic) : f * static_cast<float>(harmonic);
+            if (isClose(folded, trackedFrequency))
+            {
+                trackedFrequency = folded;
+                trackedClarity = clarity;
+                unacceptedFrames = 0;
+                clearRun();
+                return 1;
+            }
+        }
+    }
+
+    // An unrelated pitch: move to it only once it is clear and confirmed.
+    if (clarity >= acquireClarity)
+    {
+        if (runLength > 0 && !isClose(f, runMeanFrequency()))
+            clearRun();
+        pushRun(f, clarity);
+        if (runLength >= switchFrames)
+        {
+            trackedFrequency = runMeanFrequency();
+            trackedClarity = runMeanClarity();
+            unacceptedFrames = 0;
+            clearRun();
+            return 1;
+        }
+    }
+    else
+    {
+        clearRun();
+    }
+
+    if (++unacceptedFrames >= maxUnacceptedFrames)
+    {
+        trackedFrequency = 0.0f;
+        trackedClarity = 0.0f;
+        unacceptedFrames = 0;
+    }
+    return 0;
+}
+
+void PitchTracker::clearRun() noexcept
+{
+    runLength = 0;
+}
+
+void PitchTracker::pushRun(float frequency, float clarity) noexcept
+{
+    if (runLength == acquireFrames)
+    {
+        std::rotate(runFrequencies.begin(), runFrequencies.begin() + 1, runFrequencies.end());
+        std::rotate(runClarities.begin(), runClarities.begin() + 1, runClarities.end());
+        --runLength;
+    }
+    runFrequencies[static_cast<size_t>(runLength)] = frequency;
+    runClarities[static_cast<size_t>(runLength)] = clarity;
+    ++runLength;
+}
+
+float PitchTracker::runMeanFrequency() const noexcept
+{
+    float sum = 0.0f;
+    for (int i = 0; i < runLength; ++i)
+        sum += runFrequencies[static_cast<size_t>(i)];
+    return runLength > 0 ? sum / static_cast<float>(runLength) : 0.0f;
+}
+
+float PitchTracker::runMeanClarity() const noexcept
+{
+    float sum = 0.0f;
+    for (int i = 0; i < runLength; ++i)
+        sum += runClarities[static_cast<size_t>(i)];
+    return runLength > 0 ? sum / static_cast<float>(runLength) : 0.0f;
+}
+
+} // namespace pitchtrack
