@@ -473,3 +473,47 @@ INSTANTIATE_TEST_SUITE_P(Faders, CombReverbExtremes,
                                            ExtremeCase{notANumber, notANumber, infinity, notANumber, infinity,
                                                        notANumber, -infinity},
                                            ExtremeCase{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f}));
+
+// --- Moving faders during a tail -----------------------------------------------------------------------
+
+struct FaderMoveCase
+{
+    const char* name;
+    float room, damping, predelay, lowpass, highpass;
+    bool tailSurvives;
+};
+
+class CombReverbFaderMove : public ::testing::TestWithParam<FaderMoveCase>
+{
+};
+
+// A room change that alters the comb lengths restarts the tail; every other fader leaves it ringing.
+TEST_P(CombReverbFaderMove, RoomRestartsTheTailOthersKeepIt)
+{
+    const auto c = GetParam();
+    CombReverb reverb;
+    reverb.setSampleRate(48000.0);
+    reverb.setParameters(0.5f, 0.3f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
+    auto left = noise(1.0, 9600, 13);
+    auto right = noise(1.0, 9600, 14);
+    processInBlocks(reverb, left, right, 512);
+
+    reverb.setParameters(c.room, c.damping, c.predelay, c.lowpass, c.highpass, 0.5f, 0.0f);
+    std::vector<float> silentLeft(24000, 0.0f), silentRight(24000, 0.0f);
+    processInBlocks(reverb, silentLeft, silentRight, 512);
+
+    // After a flush only the diffusers ring on, and they fall by more than 200 dB in 0.4 s.
+    const double lateLevel = rms(silentLeft, 19200, 24000);
+    if (c.tailSurvives)
+        EXPECT_GT(lateLevel, 1e-3) << c.name;
+    else
+        EXPECT_LT(lateLevel, 1e-6) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faders, CombReverbFaderMove,
+                         ::testing::Values(FaderMoveCase{"room", 0.6f, 0.3f, 0.0f, 1.0f, 0.0f, false},
+                                           FaderMoveCase{"damping", 0.5f, 0.2f, 0.0f, 1.0f, 0.0f, true},
+                                           FaderMoveCase{"predelay", 0.5f, 0.3f, 0.2f, 1.0f, 0.0f, true},
+                                           FaderMoveCase{"filters", 0.5f, 0.3f, 0.0f, 0.8f, 0.1f, true},
+                                           FaderMoveCase{"room within a sample", 0.5000001f, 0.3f, 0.0f, 1.0f,
+                                                         0.0f, true}));
