@@ -1,0 +1,627 @@
+#include "grainstretch/GrainStretch.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace grainstretch
+{
+namespace
+{
+
+using Complex = std::complex<float>;
+
+constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr int slotCount = 4;
+// Samples kept before the segment being emitted, for the interpolator's left neighbours.
+constexpr int historyFrames = 4;
+// Samples of the following segment appended for the interpolator's right neighbours.
+constexpr int padFrames = 4;
+// Peaks weaker than this (relative to the strongest bin of the grain) are not tracked.
+constexpr float peakFloor = 1.0e-9f; // -90 dB in energy
+// A peak whose energy grew by more than this factor since the previous grain restarts its phase.
+constexpr float onsetGrowth = 2.0f;
+
+double princarg(double phase)
+{
+    return phase - twoPi * std::nearbyint(phase / twoPi);
+}
+
+double clampPitch(double pitch)
+{
+    if (!(pitch == pitch))
+        return 1.0;
+    return std::clamp(pitch, minPitch, maxPitch);
+}
+
+long long roundToFrame(double position)
+{
+    constexpr double limit = 4.0e18;
+    return std::llround(std::clamp(position, -limit, limit));
+}
+
+int clampToInt(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+struct Slot
+{
+    Request request{std::nan(""), std::nan(""), 1.0, false};
+    bool valid = false;
+    bool continuous = false;
+    bool reverse = false;
+    long long centre = 0; // rounded grain centre, input frames
+    long long hop = 0;    // analysis hop in input frames (negative when reversing)
+    double ratio = 1.0;   // output resampling ratio: input frames of the lapped signal per output frame
+};
+
+class Engine
+{
+public:
+    Engine(SampleRates rates, int channelCount, int log2HopAdjust)
+        : channels(channelCount), inputRate(rates.input), outputRate(rates.output)
+    {
+        const int log2Rate = static_cast<int>(std::floor(std::log2(static_cast<double>(inputRate))));
+        const int log2Hop = std::clamp(log2Rate - 6 + log2HopAdjust, 3, 15);
+        hop = 1 << log2Hop;
+        fftSize = 8 * hop;
+        binCount = fftSize / 2 + 1;
+        rateRatio = static_cast<double>(inputRate) / static_cast<double>(outputRate);
+
+        const double longestChunk = std::ceil(hop / (minPitch * rateRatio)) + 2.0;
+        maxOutput = static_cast<int>(std::min(longestChunk, static_cast<double>(INT_MAX / 4 / channels)));
+
+        forward = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
+        inverse = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
+        if (forward == nullptr || inverse == nullptr)
+            throw std::bad_alloc();
+
+        analysisWindow.resize(static_cast<size_t>(fftSize));
+        for (int i = 0; i < fftSize; ++i)
+        {
+            const double j = i - fftSize / 2;
+            analysisWindow[static_cast<size_t>(i)] =
+                static_cast<float>(0.5 + 0.5 * std::cos(twoPi * j / fftSize));
+        }
+
+        // Synthesis window: a Hann window over the central 4 hops, divided by the overlap sum of
+        // analysis x synthesis windows so that the windows sum exactly to 1 at hop H, and by the
+        // inverse transform's gain.
+        const int span = 4 * hop;
+        std::vector<double> hann(static_cast<size_t>(span));
+        for (int k = 0; k < span; ++k)
+            hann[static_cast<size_t>(k)] = 0.5 + 0.5 * std::cos(twoPi * (k - 2 * hop) / span);
+        std::vector<double> overlap(static_cast<size_t>(hop), 0.0);
+        for (int k = 0; k < span; ++k)
+        {
+            const int j = k - 2 * hop;
+            const double wa = 0.5 + 0.5 * std::cos(twoPi * j / fftSize);
+            overlap[static_cast<size_t>(((j % hop) + hop) % hop)] += wa * hann[static_cast<size_t>(k)];
+        }
+        synthesisWindow.resize(static_cast<size_t>(span));
+        for (int k = 0; k < span; ++k)
+        {
+            const int j = k - 2 * hop;
+            const double sum = overlap[static_cast<size_t>(((j % hop) + hop) % hop)];
+            synthesisWindow[static_cast<size_t>(k)] =
+                static_cast<float>(hann[static_cast<size_t>(k)] / (sum * fftSize));
+        }
+
+        const auto bins = static_cast<size_t>(binCount);
+        frame.resize(static_cast<size_t>(fftSize));
+        spectra.resize(bins * static_cast<size_t>(channels));
+        for (auto& s : sum)
+            s.resize(bins);
+        for (auto& s : lapped)
+            s.resize(bins);
+        for (auto& e : energy)
+            e.resize(bins);
+        rotation.resize(bins);
+        peaks.resize(bins);
+
+        accumulatorStride = historyFrames + 4 * hop + padFrames;
+        accumulator.assign(static_cast<size_t>(accumulatorStride) * static_cast<size_t>(channels), 0.0f);
+        output.assign(static_cast<size_t>(maxOutput) * static_cast<size_t>(channels), 0.0f);
+    }
+
+    ~Engine()
+    {
+        kiss_fftr_free(forward);
+        kiss_fftr_free(inverse);
+    }
+
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    int maxInputFrameCount() const
+    {
+        // Sized as for input-side resampling over the full pitch range, and never below one grain.
+        const double frames = std::floor(8.0 * hop * (1 << maxPitchOctaves) * rateRatio) + 1.0;
+        return static_cast<int>(
+            std::clamp(frames, static_cast<double>(fftSize), static_cast<double>(INT_MAX)));
+    }
+
+    int maxOutputFrameCount() const { return maxOutput; }
+    int synthesisHop() const { return hop; }
+
+    double unitHop(const Request& request) const { return hop / clampPitch(request.pitch); }
+
+    void preroll(Request& request) const
+    {
+        const double speed = request.speed == request.speed ? request.speed : 0.0;
+        request.position -= speed * unitHop(request);
+        request.reset = true;
+    }
+
+    void next(Request& request) const
+    {
+        if (request.speed == request.speed && request.position == request.position)
+        {
+            request.position += request.speed * unitHop(request);
+            request.reset = false;
+        }
+    }
+
+    InputChunk specifyGrain(const Request& request, double bufferStartPosition)
+    {
+        const Slot& previous = slots[static_cast<size_t>(newest)];
+        newest = (newest + 1) % slotCount;
+        Slot& slot = slots[static_cast<size_t>(newest)];
+        slot.request = request;
+        slot.valid = std::isfinite(request.position);
+        analysed = false;
+        if (!slot.valid)
+        {
+            slot.continuous = false;
+            slot.ratio = previous.ratio;
+            return {0, 0};
+        }
+
+        slot.ratio =
+            std::clamp(clampPitch(request.pitch) * rateRatio, minPitch * rateRatio, maxPitch * rateRatio);
+        slot.centre = roundToFrame(request.position);
+        slot.continuous = previous.valid && !request.reset;
+        if (slot.continuous)
+        {
+            slot.hop = slot.centre - previous.centre;
+        }
+        else
+        {
+            const double speed = std::isfinite(request.speed) ? request.speed : 0.0;
+            slot.hop = roundToFrame(speed * unitHop(request));
+        }
+        if (slot.hop != 0)
+            slot.reverse = slot.hop < 0;
+        else
+            slot.reverse = slot.continuous ? previous.reverse : request.speed < 0.0;
+        if (slot.continuous && slot.reverse != previous.reverse)
+            slot.continuous = false;
+
+        const long long centre = roundToFrame(request.position - bufferStartPosition);
+        return {clampToInt(centre - fftSize / 2), clampToInt(centre + fftSize / 2)};
+    }
+
+    void analyseGrain(const float* data, intptr_t stride, int muteHead, int muteTail)
+    {
+        const Slot& slot = slots[static_cast<size_t>(newest)];
+        if (!slot.valid)
+            return;
+        muteHead = std::clamp(muteHead, 0, fftSize);
+        muteTail = std::clamp(muteTail, 0, fftSize - muteHead);
+        const int readEnd = fftSize - muteTail;
+        const int half = fftSize / 2;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            std::fill(frame.begin(), frame.end(), 0.0f);
+            if (data != nullptr)
+            {
+                const float* in = data + c * stride;
+                for (int i = muteHead; i < readEnd; ++i)
+                {
+                    float x = in[i];
+                    if (!std::isfinite(x))
+                        x = 0.0f;
+                    // Zero-phase layout: the grain centre goes to index 0.
+                    const int target = i < half ? i + half : i - half;
+                    frame[static_cast<size_t>(target)] = x * analysisWindow[static_cast<size_t>(i)];
+                }
+            }
+            kiss_fftr(forward, frame.data(), reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
+        }
+        analysed = true;
+    }
+
+    void synthesiseGrain(OutputChunk& chunk)
+    {
+        const Slot& slot = slots[static_cast<size_t>(newest)];
+        if (slot.valid)
+            synthesiseValidGrain(slot);
+        else
+            hasPrevious = false;
+        emit(chunk);
+    }
+
+    bool isFlushed() const
+    {
+        return std::none_of(slots.begin(), slots.end(), [](const Slot& s) { return s.valid; });
+    }
+
+private:
+    Complex* channelSpectrum(int c)
+    {
+        return spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(binCount);
+    }
+
+    float* channelAccumulator(int c)
+    {
+        return accumulator.data() + static_cast<size_t>(c) * static_cast<size_t>(accumulatorStride);
+    }
+
+    void synthesiseValidGrain(const Slot& slot)
+    {
+        const int current = previousIndex ^ 1;
+        std::vector<Complex>& x = sum[static_cast<size_t>(current)];
+        std::vector<Complex>& y = lapped[static_cast<size_t>(current)];
+        std::vector<float>& e = energy[static_cast<size_t>(current)];
+        const std::vector<Complex>& xPrevious = sum[static_cast<size_t>(previousIndex)];
+        const std::vector<Complex>& yPrevious = lapped[static_cast<size_t>(previousIndex)];
+        const std::vector<float>& ePrevious = energy[static_cast<size_t>(previousIndex)];
+
+        if (!analysed)
+            std::fill(spectra.begin(), spectra.end(), Complex{});
+
+        // Anti-alias band limit when the output stage will read faster than the lapped signal.
+        int activeBins = binCount;
+        if (slot.ratio > 1.0)
+            activeBins =
+                std::clamp(static_cast<int>(std::floor((fftSize / 2) / slot.ratio)) + 1, 1, binCount);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            Complex* s = channelSpectrum(c);
+            if (slot.reverse)
+                for (int n = 0; n < activeBins; ++n)
+                    s[n] = std::conj(s[n]);
+            std::fill(s + activeBins, s + binCount, Complex{});
+        }
+
+        // The channels share one phase map, taken from their sum, so the stereo image is kept.
+        std::copy(channelSpectrum(0), channelSpectrum(0) + binCount, x.begin());
+        for (int c = 1; c < channels; ++c)
+        {
+            const Complex* s = channelSpectrum(c);
+            for (int n = 0; n < activeBins; ++n)
+                x[static_cast<size_t>(n)] += s[n];
+        }
+        float strongest = 0.0f;
+        for (int n = 0; n < binCount; ++n)
+        {
+            e[static_cast<size_t>(n)] = std::norm(x[static_cast<size_t>(n)]);
+            strongest = std::max(strongest, e[static_cast<size_t>(n)]);
+        }
+
+        const bool continuous = slot.continuous && hasPrevious;
+        computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
+                        static_cast<double>(slot.hop));
+
+        for (int n = 0; n < binCount; ++n)
+            y[static_cast<size_t>(n)] = x[static_cast<size_t>(n)] * rotation[static_cast<size_t>(n)];
+
+        const int span = 4 * hop;
+        for (int c = 0; c < channels; ++c)
+        {
+            Complex* s = channelSpectrum(c);
+            for (int n = 0; n < activeBins; ++n)
+                s[n] *= rotation[static_cast<size_t>(n)];
+            kiss_fftri(inverse, reinterpret_cast<const kiss_fft_cpx*>(s), frame.data());
+            float* acc = channelAccumulator(c) + historyFrames;
+            const float* w = synthesisWindow.data();
+            // Relative times [-2H, 0) sit at the end of the circular frame, [0, 2H) at its start.
+            const float* tail = frame.data() + fftSize - 2 * hop;
+            for (int k = 0; k < 2 * hop; ++k)
+                acc[k] += tail[k] * w[k];
+            for (int k = 2 * hop; k < span; ++k)
+                acc[k] += frame[static_cast<size_t>(k - 2 * hop)] * w[k];
+        }
+
+        previousIndex = current;
+        hasPrevious = true;
+    }
+
+    // Coarse frequency of a peak, in radians per sample, from the Hann window's main-lobe shape.
+    double peakFrequency(const std::vector<float>& e, int p) const
+    {
+        const double centre = std::sqrt(static_cast<double>(e[static_cast<size_t>(p)]));
+        const double left = std::sqrt(static_cast<double>(e[static_cast<size_t>(p - 1)]));
+        const double right = std::sqrt(static_cast<double>(e[static_cast<size_t>(p + 1)]));
+        double offset = 0.0;
+        if (centre > 0.0)
+        {
+            if (right >= left)
+            {
+                const double a = right / centre;
+                offset = (2.0 * a - 1.0) / (a + 1.0);
+            }
+            else
+            {
+                const double a = left / centre;
+                offset = -(2.0 * a - 1.0) / (a + 1.0);
+            }
+        }
+        offset = std::clamp(offset, -0.5, 0.5);
+        return twoPi * (p + offset) / fftSize;
+    }
+
+    void computeRotation(const std::vector<Complex>& x, const std::vector<float>& e, float strongest,
+                         const std::vector<Complex>& xPrevious, const std::vector<Complex>& yPrevious,
+                         const std::vector<float>& ePrevious, bool continuous, double analysisHop)
+    {
+        int peakCount = 0;
+        const float floor = strongest * peakFloor;
+        for (int n = 1; n < binCount - 1; ++n)
+        {
+            const float v = e[static_cast<size_t>(n)];
+            if (v > floor && v > e[static_cast<size_t>(n - 1)] && v >= e[static_cast<size_t>(n + 1)])
+                peaks[static_cast<size_t>(peakCount++)] = n;
+        }
+
+        if (!continuous || peakCount == 0)
+        {
+            std::fill(rotation.begin(), rotation.end(), Complex{1.0f, 0.0f});
+            return;
+        }
+
+        // The phase of a hop this long cannot be unwrapped against the coarse frequency estimate.
+        const double refineLimit = 2.0 * fftSize;
+        const double absHop = std::abs(analysisHop);
+
+        int regionStart = 0;
+        for (int i = 0; i < peakCount; ++i)
+        {
+            const int p = peaks[static_cast<size_t>(i)];
+            int regionEnd = binCount;
+            if (i + 1 < peakCount)
+            {
+                const int q = peaks[static_cast<size_t>(i + 1)];
+                int trough = p + 1;
+                for (int n = p + 1; n < q; ++n)
+                    if (e[static_cast<size_t>(n)] < e[static_cast<size_t>(trough)])
+                        trough = n;
+                regionEnd = trough + 1;
+            }
+
+            Complex r{1.0f, 0.0f};
+            const bool onset = e[static_cast<size_t>(p)] > onsetGrowth * ePrevious[static_cast<size_t>(p)];
+            if (!onset)
+            {
+                const Complex xp = x[static_cast<size_t>(p)];
+                const Complex xq = xPrevious[static_cast<size_t>(p)];
+                double omega = peakFrequency(e, p);
+                if (absHop >= 1.0 && absHop <= refineLimit)
+                {
+                    const double advance = std::arg(xp * std::conj(xq));
+                    omega += princarg(advance - omega * absHop) / absHop;
+                }
+                const double phaseOut = std::arg(yPrevious[static_cast<size_t>(p)]) + omega * hop;
+                const double phaseIn = std::arg(xp);
+                const double turn = princarg(phaseOut - phaseIn);
+                r = Complex{static_cast<float>(std::cos(turn)), static_cast<float>(std::sin(turn))};
+            }
+            std::fill(rotation.begin() + regionStart, rotation.begin() + regionEnd, r);
+            regionStart = regionEnd;
+        }
+    }
+
+    void emit(OutputChunk& chunk)
+    {
+        const Slot& first = slots[static_cast<size_t>((newest + 2) % slotCount)];
+        const Slot& second = slots[static_cast<size_t>((newest + 3) % slotCount)];
+        double r0 = first.ratio;
+        double r1 = second.ratio;
+        if (!first.valid && second.valid)
+            r0 = r1;
+
+        int frames = 0;
+        if (r0 == 1.0 && r1 == 1.0 && readPosition == 0.0)
+        {
+            frames = hop;
+            for (int c = 0; c < channels; ++c)
+                std::memcpy(output.data() + static_cast<size_t>(c) * static_cast<size_t>(maxOutput),
+                            channelAccumulator(c) + historyFrames, sizeof(float) * static_cast<size_t>(hop));
+        }
+        else
+        {
+            frames = resample(r0, r1);
+        }
+
+        // Advance the lapped signal by one hop, keeping some history for the interpolator.
+        for (int c = 0; c < channels; ++c)
+        {
+            float* acc = channelAccumulator(c);
+            const int keep = historyFrames + 3 * hop;
+            std::memmove(acc, acc + hop, sizeof(float) * static_cast<size_t>(keep));
+            std::fill(acc + keep, acc + accumulatorStride, 0.0f);
+        }
+
+        chunk.data = output.data();
+        chunk.frameCount = frames;
+        chunk.channelStride = maxOutput;
+        chunk.request[0] = &first.request;
+        chunk.request[1] = &second.request;
+    }
+
+    int resample(double r0, double r1)
+    {
+        const double slope = (r1 - r0) / hop;
+        double position = readPosition;
+        int frames = 0;
+        // Each output frame reads at `position` within the hop being emitted; the read step ramps
+        // between the two bracketing grains' ratios.
+        while (position < hop && frames < maxOutput)
+        {
+            const double base = std::floor(position);
+            const int index = static_cast<int>(base);
+            const float t = static_cast<float>(position - base);
+            for (int c = 0; c < channels; ++c)
+            {
+                const float* s = channelAccumulator(c) + historyFrames + index;
+                // 4-point cubic Hermite (Catmull-Rom) interpolation.
+                const float xm1 = s[-1], x0 = s[0], x1 = s[1], x2 = s[2];
+                const float c1 = 0.5f * (x1 - xm1);
+                const float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
+                const float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
+                output[static_cast<size_t>(c) * static_cast<size_t>(maxOutput) +
+                       static_cast<size_t>(frames)] = ((c3 * t + c2) * t + c1) * t + x0;
+            }
+            ++frames;
+            position += r0 + slope * position;
+        }
+        // Back at ratio 1 the chunk ends exactly on the hop boundary so later chunks are plain copies.
+        readPosition = r1 == 1.0 ? 0.0 : std::max(0.0, position - hop);
+        return frames;
+    }
+
+    const int channels;
+    const int inputRate;
+    const int outputRate;
+    int hop = 0;
+    int fftSize = 0;
+    int binCount = 0;
+    double rateRatio = 1.0;
+    int maxOutput = 0;
+
+    kiss_fftr_cfg forward = nullptr;
+    kiss_fftr_cfg inverse = nullptr;
+    std::vector<float> analysisWindow;
+    std::vector<float> synthesisWindow;
+
+    std::array<Slot, slotCount> slots{};
+    int newest = 0;
+    bool analysed = false;
+
+    std::vector<float> frame;
+    std::vector<Complex> spectra;
+    // Summed analysis spectrum, its rotated (output) version and its energy, for this grain and the
+    // previous one; previousIndex selects the previous grain's.
+    std::array<std::vector<Complex>, 2> sum;
+    std::array<std::vector<Complex>, 2> lapped;
+    std::array<std::vector<float>, 2> energy;
+    int previousIndex = 0;
+    bool hasPrevious = false;
+    std::vector<Complex> rotation;
+    std::vector<int> peaks;
+
+    int accumulatorStride = 0;
+    std::vector<float> accumulator;
+    std::vector<float> output;
+    double readPosition = 0.0;
+};
+
+Engine* engine(void* p)
+{
+    return static_cast<Engine*>(p);
+}
+
+const Engine* engine(const void* p)
+{
+    return static_cast<const Engine*>(p);
+}
+
+const char* editionName()
+{
+    return "GrainStretch";
+}
+
+const char* versionName()
+{
+    return "1.0.0";
+}
+
+void* createEngine(SampleRates rates, int channelCount, int log2HopAdjust)
+{
+    if (rates.input <= 0 || rates.output <= 0 || channelCount <= 0 || log2HopAdjust < -1 || log2HopAdjust > 1)
+        return nullptr;
+    try
+    {
+        return new Engine(rates, channelCount, log2HopAdjust);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+void destroyEngine(void* p)
+{
+    delete engine(p);
+}
+
+void enableInstrumentation(void*, int) {}
+
+int maxInputFrameCount(const void* p)
+{
+    return engine(p)->maxInputFrameCount();
+}
+
+void preroll(const void* p, Request& request)
+{
+    engine(p)->preroll(request);
+}
+
+void next(const void* p, Request& request)
+{
+    engine(p)->next(request);
+}
+
+InputChunk specifyGrain(void* p, const Request& request, double bufferStartPosition)
+{
+    return engine(p)->specifyGrain(request, bufferStartPosition);
+}
+
+void analyseGrain(void* p, const float* data, intptr_t stride, int muteHead, int muteTail)
+{
+    engine(p)->analyseGrain(data, stride, muteHead, muteTail);
+}
+
+void synthesiseGrain(void* p, OutputChunk& chunk)
+{
+    engine(p)->synthesiseGrain(chunk);
+}
+
+bool isFlushed(const void* p)
+{
+    return engine(p)->isFlushed();
+}
+
+int maxOutputFrameCount(const void* p)
+{
+    return engine(p)->maxOutputFrameCount();
+}
+
+int synthesisHop(const void* p)
+{
+    return engine(p)->synthesisHop();
+}
+
+} // namespace
+
+const Functions& getFunctions()
+{
+    static const Functions functions{
+        editionName,           versionName,        createEngine,    destroyEngine,
+        enableInstrumentation, maxInputFrameCount, preroll,         next,
+        specifyGrain,          analyseGrain,       synthesiseGrain, isFlushed,
+        maxOutputFrameCount,   synthesisHop};
+    return functions;
+}
+
+} // namespace grainstretch
