@@ -1,0 +1,218 @@
+// Saving and restoring the plug-in: the parameter tree with the state fields, then the sample as a
+// 16-bit WAV file unless the preset refers to the sample's file.
+
+#include "PluginProcessor.h"
+
+using State = PluginParameters::State;
+
+namespace
+{
+void writeInt32(juce::MemoryOutputStream& stream, int value)
+{
+    stream.writeInt(value); // little-endian
+}
+
+juce::var toVar(const juce::StringArray& list)
+{
+    juce::Array<juce::var> items;
+    for (const auto& item : list)
+        items.add(item);
+    return items;
+}
+
+juce::StringArray toStringArray(const juce::var& value)
+{
+    juce::StringArray list;
+    if (const auto* items = value.getArray())
+        for (const auto& item : *items)
+            list.add(item.toString());
+    return list;
+}
+} // namespace
+
+void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    // On the message thread the properties go onto the live tree through the undo manager, as every edit
+    // does; a host thread works on a copy so that it never races the message thread. The bytes are the same.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    juce::ValueTree tree = onMessageThread ? apvts.state : apvts.copyState();
+    auto* undo = onMessageThread ? &undoManager : nullptr;
+    const auto set = [&](const juce::String& key, const juce::var& value)
+    { tree.getPropertyAsValue(key, undo) = value; };
+
+    set(State::WIDTH, pluginState.width.load());
+    set(State::HEIGHT, pluginState.height.load());
+    set(State::FILE_PATH, pluginState.filePath.load());
+    set(State::SAMPLE_HASH, pluginState.sampleHash.load());
+    set(State::USING_FILE_REFERENCE, pluginState.usingFileReference.load());
+    set(State::RECENT_FILES, toVar(pluginState.recentFiles.load()));
+    if (auto deviceState = deviceManager.createStateXml())
+        set(State::SAVED_DEVICE_SETTINGS, deviceState->toString());
+    set(State::UI_VIEW_START, pluginState.viewStart.load());
+    set(State::UI_VIEW_END, pluginState.viewEnd.load());
+    set(State::PIN_VIEW, pluginState.pinView.load());
+    set(State::PRIMARY_CHANNEL, pluginState.primaryChannel.load());
+    set(State::SAMPLE_START, pluginState.sampleStart.load());
+    set(State::SAMPLE_END, pluginState.sampleEnd.load());
+    set(State::LOOP_START, pluginState.loopStart.load());
+    set(State::LOOP_END, pluginState.loopEnd.load());
+    set(State::SHOW_FX, pluginState.showFx.load());
+    set(State::DARK_MODE, pluginState.darkMode.load());
+
+    destData.reset();
+    juce::MemoryOutputStream stream(destData, false);
+    writeInt32(stream, 0);
+    writeInt32(stream, 0);
+
+    const auto treeStart = stream.getPosition();
+    tree.writeToStream(stream);
+    const auto treeEnd = stream.getPosition();
+
+    {
+        // An installation on another thread must not swap the buffer while it is written.
+        const juce::ScopedLock writeLock(sampleWriteLock);
+        if (!pluginState.usingFileReference.load() && sampleBuffer.getNumSamples() > 0)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+                &stream, bufferSampleRate, (unsigned int)sampleBuffer.getNumChannels(), 16, {}, 0));
+            if (writer != nullptr)
+            {
+                writer->writeFromAudioSampleBuffer(sampleBuffer, 0, sampleBuffer.getNumSamples());
+                writer->flush();
+                const auto wavSize = stream.getPosition() - treeEnd;
+                // The writer completes its header when it goes; it must not delete our stream.
+                writer.reset();
+                juce::ignoreUnused(wavSize);
+            }
+        }
+    }
+
+    const auto end = stream.getPosition();
+    stream.setPosition(0);
+    writeInt32(stream, (int)(treeEnd - treeStart));
+    writeInt32(stream, (int)(end - treeEnd));
+    stream.flush();
+}
+
+void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 8)
+        return;
+
+    const auto* bytes = static_cast<const char*>(data);
+    const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
+    const int wavSize = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (treeSize < 0 || wavSize < 0 || (juce::int64)sizeInBytes != 8 + (juce::int64)treeSize + (juce::int64)wavSize)
+        return;
+
+    const auto tree = juce::ValueTree::readFromData(bytes + 8, (size_t)treeSize);
+    if (!tree.isValid() || !tree.hasType(apvts.state.getType()))
+        return;
+
+    apvts.replaceState(tree);
+    const auto root = apvts.copyState();
+
+    pluginState.width.store((int)root.getProperty(State::WIDTH, 0));
+    pluginState.height.store((int)root.getProperty(State::HEIGHT, 0));
+    pluginState.filePath.store(root.getProperty(State::FILE_PATH, "").toString());
+    pluginState.usingFileReference.store((bool)root.getProperty(State::USING_FILE_REFERENCE, false));
+    pluginState.pinView.store((bool)root.getProperty(State::PIN_VIEW, false));
+    pluginState.primaryChannel.store((int)root.getProperty(State::PRIMARY_CHANNEL, 0));
+    pluginState.showFx.store((bool)root.getProperty(State::SHOW_FX, false));
+    pluginState.darkMode.store((bool)root.getProperty(State::DARK_MODE, false));
+
+    const auto savedHash = root.getProperty(State::SAMPLE_HASH, "").toString();
+    const int viewStart = root.getProperty(State::UI_VIEW_START, 0);
+    const int viewEnd = root.getProperty(State::UI_VIEW_END, 0);
+    const int sampleStart = root.getProperty(State::SAMPLE_START, 0);
+    const int sampleEnd = root.getProperty(State::SAMPLE_END, 0);
+    const int loopStart = root.getProperty(State::LOOP_START, 0);
+    const int loopEnd = root.getProperty(State::LOOP_END, 0);
+    const std::function<void()> applyState = [this, savedHash, viewStart, viewEnd, sampleStart, sampleEnd, loopStart,
+                                              loopEnd]
+    {
+        pluginState.sampleHash.store(savedHash);
+        pluginState.viewStart.store(viewStart);
+        pluginState.viewEnd.store(viewEnd);
+        pluginState.sampleStart.store(sampleStart);
+        pluginState.sampleEnd.store(sampleEnd);
+        pluginState.loopStart.store(loopStart);
+        pluginState.loopEnd.store(loopEnd);
+    };
+
+    const bool sameSample = savedHash == pluginState.sampleHash.load();
+    if (sameSample)
+        applyState();
+
+    // Kept in the order it was saved in (newest first), so save and restore never reverse it.
+    pluginState.recentFiles.store(toStringArray(root.getProperty(State::RECENT_FILES)));
+
+    savedDeviceSettings = juce::parseXML(root.getProperty(State::SAVED_DEVICE_SETTINGS, "").toString());
+    const auto currentDeviceState = deviceManager.createStateXml();
+    deviceManagerInitialized = currentDeviceState != nullptr && savedDeviceSettings != nullptr
+                               && currentDeviceState->isEquivalentTo(savedDeviceSettings.get(), true);
+
+    if (sameSample)
+        return;
+
+    const auto filePath = pluginState.filePath.load();
+    if (!pluginState.usingFileReference.load() || filePath.isEmpty())
+    {
+        if (wavSize == 0)
+            return;
+
+        auto wavData = std::make_unique<juce::MemoryInputStream>(
+            juce::MemoryBlock(bytes + 8 + treeSize, (size_t)wavSize), true);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(wavData.get(), true));
+        if (reader == nullptr)
+            return;
+        wavData.release();
+
+        reaperFilePath = {};
+        reaperExtensions.setNamedConfigParam(reaperFileKey, "");
+        sampleLoader.loadSample(std::move(reader),
+                                [this, savedHash, applyState](const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
+                                                              const juce::String&,
+                                                              const std::unique_ptr<juce::AudioFormatReader>& r)
+                                {
+                                    if (buffer == nullptr)
+                                        return;
+                                    loadSample(*buffer, (int)r->sampleRate, false, savedHash);
+                                    applyState();
+                                });
+        return;
+    }
+
+    loadSampleFromPath(filePath, false, savedHash, false,
+                       [this, filePath, savedHash, applyState](bool loaded)
+                       {
+                           if (loaded)
+                               applyState();
+                           else
+                               openMissingFileDialog(filePath, savedHash, applyState);
+                       });
+}
+
+void TovrelAudioProcessor::openMissingFileDialog(const juce::String& missingPath, const juce::String& savedHash,
+                                                 const std::function<void()>& applyState)
+{
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    openFileChooser(
+        "File was not found. Please locate " + juce::File(missingPath).getFileName(), flags,
+        [this, savedHash, applyState](const juce::File& chosen)
+        {
+            loadSampleFromPath(chosen.getFullPathName(), false, savedHash, true,
+                               [this, savedHash, applyState](bool loaded)
+                               {
+                                   if (!loaded)
+                                       return;
+                                   if (pluginState.sampleHash.load() == savedHash)
+                                       applyState();
+                                   else
+                                       resetViewOnLoad = true;
+                               });
+        },
+        false);
+}

@@ -1,0 +1,195 @@
+#include "SampleLoader.h"
+
+#include <limits>
+#include <new>
+
+namespace
+{
+/** Presents a buffer's channels, one after the other, as a stream of their raw float bytes. */
+class ChannelDataStream : public juce::InputStream
+{
+public:
+    explicit ChannelDataStream(const juce::AudioBuffer<float>& b) : buffer(b) {}
+
+    juce::int64 getTotalLength() override { return channelBytes() * buffer.getNumChannels(); }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read(void* dest, int maxBytes) override
+    {
+        int done = 0;
+        while (done < maxBytes && !isExhausted())
+        {
+            const auto channel = (int)(position / channelBytes());
+            const auto offset = position % channelBytes();
+            const auto n = (int)juce::jmin<juce::int64>(maxBytes - done, channelBytes() - offset);
+            std::memcpy(static_cast<char*>(dest) + done,
+                        reinterpret_cast<const char*>(buffer.getReadPointer(channel)) + offset, (size_t)n);
+            done += n;
+            position += n;
+        }
+        return done;
+    }
+
+private:
+    juce::int64 channelBytes() const { return (juce::int64)buffer.getNumSamples() * (juce::int64)sizeof(float); }
+
+    const juce::AudioBuffer<float>& buffer;
+    juce::int64 position = 0;
+};
+
+/** A decoded file must fit in memory with room to spare; a header that claims more is refused. */
+bool fitsInMemory(juce::int64 numChannels, juce::int64 numSamples)
+{
+    if (numChannels <= 0 || numSamples <= 0 || numSamples > std::numeric_limits<int>::max())
+        return false;
+    const double bytes = (double)numChannels * (double)numSamples * sizeof(float);
+    const double physical = (double)juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
+    return bytes <= physical * 0.5;
+}
+} // namespace
+
+juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer)
+{
+    ChannelDataStream stream(buffer);
+    return juce::MD5(stream, stream.getTotalLength()).toHexString();
+}
+
+LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r)
+    : juce::Thread(name), reader(std::move(r))
+{
+}
+
+void LoaderThread::run()
+{
+    const auto numChannels = (juce::int64)reader->numChannels;
+    const auto length = reader->lengthInSamples;
+
+    if (fitsInMemory(numChannels, length))
+    {
+        try
+        {
+            buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
+            reader->read(buffer.get(), 0, (int)length, 0, true, true);
+            hash = computeSampleHash(*buffer);
+        }
+        catch (const std::bad_alloc&)
+        {
+            buffer.reset();
+        }
+    }
+
+    if (cancelled.load())
+        buffer.reset();
+
+    finished = true;
+    signalThreadShouldExit();
+}
+
+SampleLoader::~SampleLoader()
+{
+    const juce::ScopedLock sl(lock);
+    loadCallback = nullptr;
+    for (auto& thread : loaderThreads)
+    {
+        thread->removeListener(this);
+        thread->stopThread(-1);
+    }
+    loaderThreads.clear();
+}
+
+void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback)
+{
+    const juce::ScopedLock sl(lock);
+    isLoading = true;
+    loadCallback = callback;
+
+    for (auto& thread : loaderThreads)
+    {
+        thread->cancelled = true;
+        thread->removeListener(this);
+    }
+
+    ++threadCounter;
+    auto thread = std::make_unique<LoaderThread>("Loader_Thread_" + juce::String(threadCounter), std::move(reader));
+    thread->addListener(this);
+    thread->startThread();
+    loaderThreads.push_back(std::move(thread));
+}
+
+juce::StringArray SampleLoader::getThreadNames() const
+{
+    const juce::ScopedLock sl(lock);
+    juce::StringArray names;
+    for (auto& thread : loaderThreads)
+        names.add(thread->getThreadName());
+    return names;
+}
+
+void SampleLoader::exitSignalSent()
+{
+    juce::MessageManager::callAsync(
+        [weakThis = juce::WeakReference<SampleLoader>(this)]
+        {
+            if (auto* loader = weakThis.get())
+                loader->complete();
+        });
+}
+
+void SampleLoader::complete()
+{
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String hash;
+    Callback callback;
+    std::vector<std::unique_ptr<LoaderThread>> finishedThreads;
+
+    {
+        const juce::ScopedLock sl(lock);
+        if (loaderThreads.empty())
+            return;
+
+        auto& newest = loaderThreads.back();
+        if (!newest->finished.load() || newest->handedOver)
+            return;
+
+        newest->handedOver = true;
+        buffer = std::move(newest->buffer);
+        reader = std::move(newest->reader);
+        hash = newest->hash;
+        callback = loadCallback;
+
+        // Older loads that have ended are of no further use: release them with their readers.
+        for (auto it = loaderThreads.begin(); it + 1 < loaderThreads.end();)
+        {
+            if ((*it)->finished.load())
+            {
+                finishedThreads.push_back(std::move(*it));
+                it = loaderThreads.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+
+    for (auto& thread : finishedThreads)
+        thread->stopThread(-1);
+    finishedThreads.clear();
+
+    if (callback)
+        callback(buffer, hash, reader);
+
+    buffer.reset();
+    reader.reset();
+
+    const juce::ScopedLock sl(lock);
+    if (loaderThreads.back()->handedOver)
+        isLoading = false;
+}

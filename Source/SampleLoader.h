@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** Lower-case hex MD5 of the sample's float data, channel after channel. */
+juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer);
+
+/** Reads and hashes one file on a thread of its own. */
+class LoaderThread : public juce::Thread
+{
+public:
+    LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> reader);
+    void run() override;
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    juce::String hash;
+    std::atomic<bool> cancelled{false};
+    /** Set once run() has read and hashed the file. */
+    std::atomic<bool> finished{false};
+    /** Set once the result was handed to the load callback. */
+    bool handedOver = false;
+};
+
+/** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */
+class SampleLoader : private juce::Thread::Listener
+{
+public:
+    using Callback = std::function<void(const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
+                                        const juce::String& hash,
+                                        const std::unique_ptr<juce::AudioFormatReader>& reader)>;
+
+    SampleLoader() = default;
+    ~SampleLoader() override;
+
+    /** Starts reading `reader` on a new thread. Safe to call from several threads. */
+    void loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback);
+
+    /** Names of the threads started so far, oldest first. */
+    juce::StringArray getThreadNames() const;
+
+    std::atomic<bool> isLoading{false};
+
+private:
+    void exitSignalSent() override;
+    void complete();
+
+    juce::CriticalSection lock; // guards the fields below against loads started from two threads
+    int threadCounter = 0;
+    std::vector<std::unique_ptr<LoaderThread>> loaderThreads;
+    Callback loadCallback;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(SampleLoader)
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hostkit
+{
+struct FactoryClass
+{
+    std::string classId; // 32 upper-case hex digits
+    std::string category;
+    std::string name;
+    std::string subCategories;
+    std::string vendor;
+    std::string version;
+    std::string sdkVersion;
+};
+
+struct FactoryInfo
+{
+    std::string vendor;
+    std::string url;
+    std::string email;
+    std::vector<FactoryClass> classes;
+    bool hasModuleEntry = false;
+    bool hasModuleExit = false;
+    std::string compatibilityJson; // what the compatibility class reports, if the module lists one
+};
+
+/** The shared library inside a VST3 bundle (or the path itself when it is not a bundle). */
+juce::File moduleBinary(const juce::File& bundle);
+
+/** Reads the module's factory directly through the VST3 interfaces. */
+FactoryInfo readFactory(const juce::File& bundle, juce::String& error);
+
+/** Loads the module through JUCE's VST3 hosting and prepares it. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
+                                                      juce::String& error);
+
+/** The hosted parameter with this name, or nullptr. */
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name);
+
+/** Sets a parameter from its display text (as a host's text entry does). */
+bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
+
+/** Hands the plug-in a sample the way a saved project does: embedded in a state block it restores. */
+bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
+
+/** A MIDI event at an absolute frame position. */
+struct TimedMidi
+{
+    int frame;
+    juce::MidiMessage message;
+};
+
+/** Renders `numFrames` frames in blocks, delivering each event in the block that contains it. */
+juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::vector<TimedMidi>& events,
+                                int numFrames, int blockSize);
+
+/** A short phrase: a few notes of a rising figure with a final chord. */
+std::vector<TimedMidi> demoPhrase(double sampleRate);
+
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits = 24);
+
+/** Keeps JUCE's message machinery alive for a console program or a test. */
+struct Session
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
+} // namespace hostkit

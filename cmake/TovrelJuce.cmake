@@ -1,0 +1,63 @@
+# JUCE, compiled once into one static library that the plug-in, the tests, the
+# benchmarks and the tools all link. Every module option lives here so that all
+# translation units see the same configuration.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Debian's JUCE uses the system codecs but its CMake package does not link them.
+pkg_check_modules(TOVREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+add_library(tovrel_juce STATIC)
+
+target_link_libraries(tovrel_juce
+    PRIVATE
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_core
+        juce::juce_cryptography
+        juce::juce_data_structures
+        juce::juce_dsp
+        juce::juce_events
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_opengl
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::TOVREL_CODECS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        Threads::Threads)
+
+target_compile_definitions(tovrel_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=1
+        # The test host and tools load the built module through JUCE's VST3 hosting.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:tovrel_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(tovrel_juce
+    INTERFACE
+        $<TARGET_PROPERTY:tovrel_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(tovrel_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's own sources are not ours to warn about.
+target_compile_options(tovrel_juce PRIVATE -w)
+

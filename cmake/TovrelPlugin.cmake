@@ -1,0 +1,47 @@
+# The plug-in's own code as a static library (tests and tools link it too), and the VST3 module.
+
+file(GLOB_RECURSE tovrel_core_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/*.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/*.h")
+list(FILTER tovrel_core_sources EXCLUDE REGEX "/Source/Vst3PluginFactory\\.cpp$")
+
+add_library(tovrel_core STATIC ${tovrel_core_sources})
+target_include_directories(tovrel_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_link_libraries(tovrel_core PUBLIC tovrel_juce PRIVATE tovrel_warnings)
+foreach(lib IN ITEMS grainstretch fxcore pitchtrack)
+    if(TARGET ${lib})
+        target_link_libraries(tovrel_core PUBLIC ${lib})
+    endif()
+endforeach()
+set_target_properties(tovrel_core PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    CXX_VISIBILITY_PRESET hidden)
+
+juce_add_plugin(Tovrel
+    PRODUCT_NAME "Tovrel"
+    COMPANY_NAME "Vorlenti"
+    COMPANY_WEBSITE "https://vorlenti.invalid"
+    COMPANY_EMAIL "contact@vorlenti.invalid"
+    VERSION "1.02"
+    PLUGIN_MANUFACTURER_CODE Manu
+    PLUGIN_CODE Vtq7
+    FORMATS VST3
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Instrument Sampler
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_link_libraries(Tovrel PRIVATE tovrel_core)
+
+# The module exports our factory, which wraps JUCE's: JUCE's entry point is compiled under another name.
+target_sources(Tovrel_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/Source/Vst3PluginFactory.cpp")
+target_compile_definitions(Tovrel_VST3 PRIVATE GetPluginFactory=juceGetPluginFactory)
+
+set(TOVREL_VST3_PATH "$<GENEX_EVAL:$<TARGET_PROPERTY:Tovrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+
+# The module exports the three VST3 entry points and nothing else.
+target_link_options(Tovrel_VST3 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
+set_property(TARGET Tovrel_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
