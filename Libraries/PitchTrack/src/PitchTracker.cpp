@@ -23,6 +23,9 @@ constexpr float keyMaximumShare = 0.9f;
 // Peaks at lags up to this are located from the spectrum rather than by a parabola.
 constexpr int exactPeakLagLimit = 64;
 
+// Short-lag key maxima reaching this share of the highest one are measured from the spectrum.
+constexpr float exactPeakShare = 0.5f;
+
 // An earlier key maximum at an exact submultiple of the chosen one wins when it reaches this share.
 constexpr float submultipleShare = 0.75f;
 
@@ -37,14 +40,6 @@ constexpr float crossingHysteresis = 1.0e-6f;
 
 // Largest harmonic number folded back onto a tracked pitch.
 constexpr int largestHarmonicFold = 8;
-
-int nextPowerOfTwo(int value)
-{
-    int result = 1;
-    while (result < value)
-        result <<= 1;
-    return result;
-}
 
 bool isClose(float candidate, float reference)
 {
@@ -121,7 +116,7 @@ bool PitchTracker::prepare(double sampleRate, float lowestFrequency, float highe
     maxLag = longest;
     windowSize = 2 * maxLag;
     hopSize = maxLag;
-    fftSize = nextPowerOfTwo(windowSize + maxLag + 2);
+    fftSize = kiss_fftr_next_fast_size_real(windowSize + maxLag + 2);
 
     fft = std::make_unique<Fft>();
     if (!fft->create(fftSize))
@@ -249,7 +244,7 @@ PitchTracker::FrameEstimate PitchTracker::analyseFrame() noexcept
         nsdf[t] = static_cast<float>(std::clamp(value, -1.0, 1.0));
     }
 
-    int peakLag = 0;
+    float peakLag = 0.0f;
     float peakValue = 0.0f;
     if (!findKeyMaximum(peakLag, peakValue))
         return {};
@@ -265,7 +260,7 @@ PitchTracker::FrameEstimate PitchTracker::analyseFrame() noexcept
     return estimate;
 }
 
-bool PitchTracker::findKeyMaximum(int& lag, float& value) noexcept
+bool PitchTracker::findKeyMaximum(float& lag, float& value) noexcept
 {
     auto at = [this](int t) { return nsdf[static_cast<size_t>(t)]; };
 
@@ -292,10 +287,7 @@ bool PitchTracker::findKeyMaximum(int& lag, float& value) noexcept
         {
             float offset = 0.0f;
             float height = 0.0f;
-            if (best <= exactPeakLagLimit)
-                exactPeak(best, offset, height);
-            else
-                parabolicPeak(at(best - 1), at(best), at(best + 1), offset, height);
+            parabolicPeak(at(best - 1), at(best), at(best + 1), offset, height);
             keyMaximumLags[static_cast<size_t>(keyMaximumCount)] = static_cast<float>(best) + offset;
             keyMaximumHeights[static_cast<size_t>(keyMaximumCount)] = std::min(height, 1.0f);
             ++keyMaximumCount;
@@ -304,9 +296,26 @@ bool PitchTracker::findKeyMaximum(int& lag, float& value) noexcept
     if (keyMaximumCount == 0)
         return false;
 
-    float highestHeight = 0.0f;
+    auto highestKeyMaximum = [this]
+    {
+        float result = 0.0f;
+        for (int i = 0; i < keyMaximumCount; ++i)
+            result = std::max(result, keyMaximumHeights[static_cast<size_t>(i)]);
+        return result;
+    };
+
+    // Short-lag peaks that could take part in the choice are measured again from the spectrum.
+    const float roughHighest = highestKeyMaximum();
     for (int i = 0; i < keyMaximumCount; ++i)
-        highestHeight = std::max(highestHeight, keyMaximumHeights[static_cast<size_t>(i)]);
+    {
+        const size_t k = static_cast<size_t>(i);
+        if (keyMaximumLags[k] > static_cast<float>(exactPeakLagLimit))
+            break;
+        if (keyMaximumHeights[k] >= exactPeakShare * roughHighest)
+            exactPeak(keyMaximumLags[k], keyMaximumLags[k], keyMaximumHeights[k]);
+    }
+
+    const float highestHeight = highestKeyMaximum();
     if (highestHeight <= 0.0f)
         return false;
 
@@ -331,13 +340,12 @@ bool PitchTracker::findKeyMaximum(int& lag, float& value) noexcept
         }
     }
 
-    lag = static_cast<int>(std::lround(keyMaximumLags[static_cast<size_t>(chosen)]));
-    lag = std::clamp(lag, std::max(minLag, 1), maxLag);
+    lag = keyMaximumLags[static_cast<size_t>(chosen)];
     value = keyMaximumHeights[static_cast<size_t>(chosen)];
     return true;
 }
 
-void PitchTracker::exactPeak(int lag, float& offset, float& height) const noexcept
+void PitchTracker::exactPeak(float estimate, float& lag, float& height) const noexcept
 {
     // At short lags a harmonic-rich tone has NSDF peaks only a sample or two wide, where a parabola through
     // three lags misplaces the vertex and underestimates its height. The autocorrelation is band-limited, so
@@ -374,24 +382,21 @@ void PitchTracker::exactPeak(int lag, float& offset, float& height) const noexce
         curvature = sumCurvature * step * step;
     };
 
-    double tau = lag;
+    const double centre = std::round(estimate);
+    double tau = estimate;
     double value = 0.0;
     double slope = 0.0;
     double curvature = 0.0;
-    for (int iteration = 0; iteration < 4; ++iteration)
+    for (int iteration = 0; iteration < 2; ++iteration)
     {
         evaluate(tau, value, slope, curvature);
         if (curvature >= 0.0)
             break;
-        const double next = std::clamp(tau - slope / curvature, lag - 1.0, lag + 1.0);
-        if (std::abs(next - tau) < 1.0e-4)
-        {
-            tau = next;
-            break;
-        }
+        const double next = std::clamp(tau - slope / curvature, centre - 1.0, centre + 1.0);
+        const double delta = next - tau;
+        value += slope * delta + 0.5 * curvature * delta * delta;
         tau = next;
     }
-    evaluate(tau, value, slope, curvature);
 
     // Same scale as the lags filled in by analyseFrame: r(tau) = 2 * sum / fftSize.
     const double n = static_cast<double>(windowSize);
@@ -407,21 +412,17 @@ void PitchTracker::exactPeak(int lag, float& offset, float& height) const noexce
     const double correlationAtTau = 2.0 * value / static_cast<double>(fftSize);
     const double nsdfValue = squares > 0.0 ? 2.0 * correlationAtTau / squares : 0.0;
 
-    offset = static_cast<float>(tau - lag);
+    lag = static_cast<float>(tau);
     height = static_cast<float>(std::clamp(nsdfValue, -1.0, 1.0));
 }
 
-float PitchTracker::refinePeriod(int firstPeakLag, float clarity) const noexcept
+float PitchTracker::refinePeriod(float firstPeakLag, float clarity) const noexcept
 {
     auto at = [this](int t) { return nsdf[static_cast<size_t>(t)]; };
 
     float offset = 0.0f;
     float height = 0.0f;
-    if (firstPeakLag <= exactPeakLagLimit)
-        exactPeak(firstPeakLag, offset, height);
-    else
-        parabolicPeak(at(firstPeakLag - 1), at(firstPeakLag), at(firstPeakLag + 1), offset, height);
-    const double first = firstPeakLag + offset;
+    const double first = firstPeakLag;
 
     // Least-squares fit of peak(m) = m * period through the peaks at the multiples of the period: the error
     // of each interpolated peak stays about the same while the lag grows, so the period gets m times finer.

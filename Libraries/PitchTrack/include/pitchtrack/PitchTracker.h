@@ -98,9 +98,9 @@ private:
     };
 
     FrameEstimate analyseFrame() noexcept;
-    bool findKeyMaximum(int& lag, float& value) noexcept;
-    void exactPeak(int lag, float& offset, float& height) const noexcept;
-    float refinePeriod(int firstPeakLag, float clarity) const noexcept;
+    bool findKeyMaximum(float& lag, float& value) noexcept;
+    void exactPeak(float estimate, float& lag, float& height) const noexcept;
+    float refinePeriod(float firstPeakLag, float clarity) const noexcept;
     int trackFrame(const FrameEstimate& frame) noexcept;
     void clearRun() noexcept;
     void pushRun(float frequency, float clarity) noexcept;
