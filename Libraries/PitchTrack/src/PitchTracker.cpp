@@ -13,7 +13,7 @@ namespace pitchtrack
 namespace
 {
 
-// Lowest period searched, relative to the period of the lowest frequency: a semitone of slack so that a
+// Longest period searched, relative to the period of the lowest frequency: a semitone of slack so that a
 // tone right at the lowest frequency still has a peak that can be interpolated.
 constexpr double lowestFrequencySlack = 1.06;
 
@@ -110,8 +110,6 @@ bool PitchTracker::prepare(double sampleRate, float lowestFrequency, float highe
         return false;
 
     rate = sampleRate;
-    lowest = lowestFrequency;
-    highest = static_cast<float>(usableHighest);
     minLag = shortest;
     maxLag = longest;
     windowSize = 2 * maxLag;
@@ -151,7 +149,6 @@ void PitchTracker::release()
     keyMaximumHeights = {};
     keyMaximumCount = 0;
     rate = 0.0;
-    lowest = highest = 0.0f;
     minLag = maxLag = windowSize = hopSize = fftSize = 0;
     writePosition = 0;
     samplesUntilFrame = 0;

@@ -109,8 +109,6 @@ private:
 
     bool prepared = false;
     double rate = 0.0;
-    float lowest = 0.0f;
-    float highest = 0.0f;
     int minLag = 0;
     int maxLag = 0;
     int windowSize = 0;
