@@ -1,6 +1,6 @@
 // Pitch detection over a 10-second 48 kHz region, beside a plain pass (a sum) over the same data.
 //
-//   pitchtrack_bench --benchmark_min_time=1s
+//   pitchtrack_bench --benchmark_min_time=1
 //
 // DetectWholeRegion feeds every sample (what the detection costs when nothing stops it early, as with noise);
 // DetectLikeThePlugin sets up, feeds until the first accepted frame, reads the estimate and releases.
