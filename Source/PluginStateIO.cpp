@@ -12,6 +12,20 @@ void writeInt32(juce::MemoryOutputStream& stream, int value)
     stream.writeInt(value); // little-endian
 }
 
+/** Lets a writer, which owns its stream, write into a stream that belongs to someone else. */
+class BorrowedOutputStream final : public juce::OutputStream
+{
+public:
+    explicit BorrowedOutputStream(juce::OutputStream& s) : target(s) {}
+    void flush() override { target.flush(); }
+    bool setPosition(juce::int64 newPosition) override { return target.setPosition(newPosition); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write(const void* data, size_t numBytes) override { return target.write(data, numBytes); }
+
+private:
+    juce::OutputStream& target;
+};
+
 juce::var toVar(const juce::StringArray& list)
 {
     juce::Array<juce::var> items;
@@ -74,16 +88,15 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
         if (!pluginState.usingFileReference.load() && sampleBuffer.getNumSamples() > 0)
         {
             juce::WavAudioFormat wav;
+            auto borrowed = std::make_unique<BorrowedOutputStream>(stream);
             std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-                &stream, bufferSampleRate, (unsigned int)sampleBuffer.getNumChannels(), 16, {}, 0));
+                borrowed.get(), bufferSampleRate, (unsigned int)sampleBuffer.getNumChannels(), 16, {}, 0));
             if (writer != nullptr)
             {
+                borrowed.release(); // the writer owns it now
                 writer->writeFromAudioSampleBuffer(sampleBuffer, 0, sampleBuffer.getNumSamples());
-                writer->flush();
-                const auto wavSize = stream.getPosition() - treeEnd;
-                // The writer completes its header when it goes; it must not delete our stream.
-                writer.reset();
-                juce::ignoreUnused(wavSize);
+                writer.reset(); // completes the WAV header in place
+                stream.setPosition(stream.getDataSize());
             }
         }
     }

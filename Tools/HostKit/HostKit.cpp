@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -216,10 +217,147 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::ve
     return output;
 }
 
-bool loadSampleThroughState(juce::AudioPluginInstance&, const juce::File&, juce::String& error)
+juce::MemoryBlock getComponentState(juce::AudioPluginInstance& plugin)
 {
-    error = "loading a sample is not available yet";
-    return false;
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation(hostState);
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize()))
+        if (auto* element = xml->getChildByName("IComponent"))
+            component.fromBase64Encoding(element->getAllSubText());
+    return component;
+}
+
+void setComponentState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement xml("VST3PluginState");
+    xml.createNewChildElement("IComponent")->addTextElement(componentState.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary(xml, hostState);
+    plugin.setStateInformation(hostState.getData(), (int)hostState.getSize());
+}
+
+juce::MemoryBlock stripPrivateData(const juce::MemoryBlock& componentState)
+{
+    static const juce::String magic = "JUCEPrivateData";
+    const auto size = componentState.getSize();
+    const auto* bytes = static_cast<const char*>(componentState.getData());
+    const auto tagSize = (size_t)magic.length();
+    if (size < tagSize + 16 || juce::String(bytes + size - tagSize, tagSize) != magic)
+        return componentState;
+
+    juce::uint64 privateSize = 0;
+    std::memcpy(&privateSize, bytes + size - tagSize - 8, 8);
+    const auto ownSize = size - tagSize - 8 - (size_t)privateSize - 8;
+    return juce::MemoryBlock(bytes, ownSize);
+}
+
+StateBlock parseStateBlock(const juce::MemoryBlock& block)
+{
+    StateBlock result;
+    if (block.getSize() < 8)
+        return result;
+    const auto* bytes = static_cast<const char*>(block.getData());
+    const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
+    const int wavSize = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (treeSize < 0 || wavSize < 0 || (juce::int64)block.getSize() != 8 + (juce::int64)treeSize + wavSize)
+        return result;
+    result.tree = juce::ValueTree::readFromData(bytes + 8, (size_t)treeSize);
+    result.wav = juce::MemoryBlock(bytes + 8 + treeSize, (size_t)wavSize);
+    result.valid = result.tree.isValid();
+    return result;
+}
+
+juce::MemoryBlock makeStateBlock(const juce::ValueTree& tree, const juce::MemoryBlock& wav)
+{
+    juce::MemoryOutputStream treeData;
+    tree.writeToStream(treeData);
+    juce::MemoryOutputStream out;
+    out.writeInt((int)treeData.getDataSize());
+    out.writeInt((int)wav.getSize());
+    out.write(treeData.getData(), treeData.getDataSize());
+    out.write(wav.getData(), wav.getSize());
+    return out.getMemoryBlock();
+}
+
+juce::String sampleHash(const juce::AudioBuffer<float>& buffer)
+{
+    juce::MemoryBlock data;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        data.append(buffer.getReadPointer(c), (size_t)buffer.getNumSamples() * sizeof(float));
+    return juce::MD5(data).toHexString();
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+    {
+        error = "cannot read " + sample.getFullPathName();
+        return false;
+    }
+
+    const int length = (int)reader->lengthInSamples;
+    juce::AudioBuffer<float> audio((int)reader->numChannels, length);
+    reader->read(&audio, 0, length, 0, true, true);
+
+    juce::MemoryBlock wav;
+    {
+        juce::WavAudioFormat format;
+        auto* stream = new juce::MemoryOutputStream(wav, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            format.createWriterFor(stream, reader->sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            error = "cannot encode the sample";
+            return false;
+        }
+        writer->writeFromAudioSampleBuffer(audio, 0, length);
+    }
+
+    auto current = parseStateBlock(stripPrivateData(getComponentState(plugin)));
+    if (!current.valid)
+    {
+        error = "the plug-in's state block is not readable";
+        return false;
+    }
+
+    const auto hash = sampleHash(audio);
+    auto tree = current.tree.createCopy();
+    tree.setProperty("File Path", "", nullptr);
+    tree.setProperty("Using File Reference", false, nullptr);
+    tree.setProperty("Sample Hash", hash, nullptr);
+    for (const auto* key : {"UI View Start", "Sample Start", "Loop Start"})
+        tree.setProperty(key, 0, nullptr);
+    for (const auto* key : {"UI View End", "Sample End", "Loop End"})
+        tree.setProperty(key, length - 1, nullptr);
+
+    setComponentState(plugin, makeStateBlock(tree, wav));
+
+    const bool installed = pumpUntil(
+        [&]
+        {
+            const auto now = parseStateBlock(stripPrivateData(getComponentState(plugin)));
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+        });
+    if (!installed)
+        error = "the plug-in did not install the sample";
+    return installed;
 }
 
 std::vector<TimedMidi> demoPhrase(double sampleRate)

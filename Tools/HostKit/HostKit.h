@@ -46,6 +46,31 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, 
 /** Sets a parameter from its display text (as a host's text entry does). */
 bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
 
+/** The plug-in's own state block as its component hands it to a host (JUCE's private trailer included). */
+juce::MemoryBlock getComponentState(juce::AudioPluginInstance& plugin);
+
+/** Restores the component from such a block, the way a host restores a project. */
+void setComponentState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& componentState);
+
+/** Takes JUCE's private trailer off a component state, leaving the processor's own block. */
+juce::MemoryBlock stripPrivateData(const juce::MemoryBlock& componentState);
+
+/** The processor's block: two little-endian sizes, the parameter tree, then an optional WAV file. */
+struct StateBlock
+{
+    juce::ValueTree tree;
+    juce::MemoryBlock wav;
+    bool valid = false;
+};
+StateBlock parseStateBlock(const juce::MemoryBlock& block);
+juce::MemoryBlock makeStateBlock(const juce::ValueTree& tree, const juce::MemoryBlock& wav);
+
+/** Lower-case hex MD5 of a buffer's float data, channel after channel (how the plug-in names a sample). */
+juce::String sampleHash(const juce::AudioBuffer<float>& buffer);
+
+/** Runs the message loop until `done` holds or the time runs out; returns whether it held. */
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
 /** Hands the plug-in a sample the way a saved project does: embedded in a state block it restores. */
 bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
 

@@ -4,6 +4,7 @@
 //   tovrel-host render [--module PATH] [--sample FILE] [--set "Name=text"]... [--seconds S]
 //                      [--rate HZ] [--block N] --out FILE.wav
 //   tovrel-host state  [--module PATH]
+//   tovrel-host tone   --out FILE.wav      (writes a plucked tone to play with)
 
 #include "HostKit.h"
 
@@ -139,6 +140,36 @@ int render(const Options& options)
     return 0;
 }
 
+int tone(const Options& options)
+{
+    if (options.out == juce::File())
+    {
+        std::cerr << "tone needs --out FILE.wav\n";
+        return 2;
+    }
+    // A decaying tone with a few harmonics, slightly different on each side.
+    const double rate = options.rate;
+    const int length = (int)(1.5 * rate);
+    juce::AudioBuffer<float> audio(2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                v += std::sin(juce::MathConstants<double>::twoPi * 261.63 * h * t * (1.0 + 0.0005 * c)) / (h * h)
+                     * std::exp(-t * (1.5 + h));
+            audio.setSample(c, i, (float)(0.5 * v * std::min(1.0, t * 400.0)));
+        }
+    if (!hostkit::writeWav(options.out, audio, rate))
+    {
+        std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << "Wrote " << options.out.getFullPathName() << "\n";
+    return 0;
+}
+
 int state(const Options& options)
 {
     juce::String error;
@@ -163,7 +194,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
     {
-        std::cerr << "usage: tovrel-host info|render|state [--module PATH] [--sample FILE] [--set Name=text]..."
+        std::cerr << "usage: tovrel-host info|render|state|tone [--module PATH] [--sample FILE] [--set Name=text]..."
                      " [--seconds S] [--rate HZ] [--block N] [--out FILE.wav]\n";
         return 2;
     }
@@ -175,6 +206,8 @@ int main(int argc, char** argv)
         return render(options);
     if (options.command == "state")
         return state(options);
+    if (options.command == "tone")
+        return tone(options);
     std::cerr << "unknown command " << options.command << "\n";
     return 2;
 }

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "HostKit.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport
+{
+/** The module this build produced. */
+juce::File builtModule();
+
+/** The built module loaded through JUCE's VST3 hosting (fails the test when it does not load). */
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule(double sampleRate = 48000.0, int blockSize = 512);
+
+/** A folder that is deleted with the object. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+    juce::File folder;
+};
+
+/** A deterministic test signal: a sine per channel at a different frequency, with a little noise. */
+juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double sampleRate, juce::uint32 seed = 1);
+
+/** Writes `audio` with the named format ("WAV", "AIFF", "FLAC", "Ogg-Vorbis"), returning success. */
+bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                    const juce::String& formatName, int bitsPerSample, int quality = 0);
+
+/** Runs the message loop until `done` holds (or 10 s pass). */
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+/** A processor built in the test process, prepared for playback. */
+std::unique_ptr<TovrelAudioProcessor> makeProcessor(double sampleRate = 48000.0, int blockSize = 512);
+
+/** Loads a file through the processor's real loader and waits for the result; returns the callback's flag. */
+bool loadAndWait(TovrelAudioProcessor& processor, const juce::File& file, bool resetParameters = true,
+                 const juce::String& expectedHash = {}, bool allowMismatch = false);
+
+/** File dialogs that answer from a script instead of showing anything. */
+class ScriptedDialogs : public FileDialogs
+{
+public:
+    void open(const juce::String& title, int flags, const juce::String& filter, ResultCallback callback) override
+    {
+        titles.add(title);
+        filters.add(filter);
+        lastFlags = flags;
+        const auto answer = answers.isEmpty() ? juce::File() : answers.removeAndReturn(0);
+        juce::MessageManager::callAsync([callback, answer] { callback(answer); });
+    }
+
+    juce::Array<juce::File> answers; // an empty File cancels
+    juce::StringArray titles;
+    juce::StringArray filters;
+    int lastFlags = 0;
+};
+} // namespace testsupport
