@@ -63,9 +63,10 @@ Signal makeDrums()
         const double seconds = static_cast<double>(t) / rate;
         const bool kick = (i / beat) % 2 == 0;
         // Kick: a falling sine with a fast decay; in between, a noise hit (snare / hat).
-        const double body = kick ? 0.8 * std::exp(-seconds * 18.0) *
-                                       std::sin(2 * pi * (50.0 * seconds + 60.0 * (1 - std::exp(-seconds * 30.0))))
-                                 : 0.0;
+        const double body =
+            kick ? 0.8 * std::exp(-seconds * 18.0) *
+                       std::sin(2 * pi * (50.0 * seconds + 60.0 * (1 - std::exp(-seconds * 30.0))))
+                 : 0.0;
         for (int c = 0; c < channels; ++c)
         {
             seed = seed * 1664525u + 1013904223u;
@@ -145,7 +146,8 @@ private:
             const std::vector<float>& s = source[static_cast<size_t>(c)];
             float* d = input.data() + c * stride;
             // The material is periodic: read it as an endless loop.
-            long long f = ((static_cast<long long>(range.begin) % materialFrames) + materialFrames) % materialFrames;
+            long long f =
+                ((static_cast<long long>(range.begin) % materialFrames) + materialFrames) % materialFrames;
             for (int i = 0; i < stride; ++i)
             {
                 d[i] = s[static_cast<size_t>(f)];
@@ -211,7 +213,8 @@ public:
 private:
     void feed()
     {
-        const int n = static_cast<int>(std::min<size_t>(std::max<size_t>(stretcher.getSamplesRequired(), 1), block));
+        const int n =
+            static_cast<int>(std::min<size_t>(std::max<size_t>(stretcher.getSamplesRequired(), 1), block));
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
                 inBuffer[static_cast<size_t>(c)][static_cast<size_t>(i)] =
@@ -266,7 +269,8 @@ std::map<Key, double> corePercent[2];
 void stretchBenchmark(benchmark::State& state)
 {
     const int engine = static_cast<int>(state.range(0));
-    const Key key{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)), static_cast<int>(state.range(3))};
+    const Key key{static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+                  static_cast<int>(state.range(3))};
     const double speed = speeds[key.speedIndex];
     const double pitch = std::exp2(key.semitones / 12.0);
     auto runner = makeRunner(engine, material(key.material), speed, pitch);
@@ -300,7 +304,8 @@ double dtftMagnitude(const std::vector<float>& x, size_t offset, size_t length, 
     const double w = 2 * pi * hz / rate;
     for (size_t i = 0; i < length; ++i)
     {
-        const double win = 0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(length));
+        const double win =
+            0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(length));
         re += win * x[offset + i] * std::cos(w * static_cast<double>(i));
         im -= win * x[offset + i] * std::sin(w * static_cast<double>(i));
     }
@@ -342,7 +347,8 @@ double spuriousEnergyDb(const std::vector<float>& x, size_t offset, double funda
     for (int i = 0; i < n; ++i)
     {
         const double t = 2 * pi * i / n;
-        const double w = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        const double w =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         frame[static_cast<size_t>(i)] = static_cast<float>(w * x[offset + static_cast<size_t>(i)]);
     }
     std::vector<kiss_fft_cpx> spectrum(n / 2 + 1);
@@ -363,8 +369,9 @@ double spuriousEnergyDb(const std::vector<float>& x, size_t offset, double funda
     double tone = 0, spur = 0;
     for (int b = 0; b <= n / 2; ++b)
     {
-        const double e = static_cast<double>(spectrum[static_cast<size_t>(b)].r) * spectrum[static_cast<size_t>(b)].r +
-                         static_cast<double>(spectrum[static_cast<size_t>(b)].i) * spectrum[static_cast<size_t>(b)].i;
+        const double e =
+            static_cast<double>(spectrum[static_cast<size_t>(b)].r) * spectrum[static_cast<size_t>(b)].r +
+            static_cast<double>(spectrum[static_cast<size_t>(b)].i) * spectrum[static_cast<size_t>(b)].i;
         (toneBin[static_cast<size_t>(b)] ? tone : spur) += e;
     }
     return 10 * std::log10(std::max(spur, 1e-30) / tone);
@@ -423,8 +430,8 @@ void printSummary(bool haveRubberBand)
                     }
                     std::snprintf(quality, sizeof quality, "%+9.3f %9.1f | %s", q.cents, q.spurDb, rb);
                 }
-                std::printf("%-6s %5.1f %+5d | %8s %8s %6s | %s\n", materialName(m), speeds[s], semis, oursText,
-                            rbText, ratioText, quality);
+                std::printf("%-6s %5.1f %+5d | %8s %8s %6s | %s\n", materialName(m), speeds[s], semis,
+                            oursText, rbText, ratioText, quality);
             }
 }
 
@@ -442,8 +449,9 @@ int main(int argc, char** argv)
             for (int s = 0; s < 3; ++s)
                 for (int semis : semitoneSteps)
                 {
-                    const std::string name = std::string(engine == ours ? "GrainStretch" : "RubberBandR3") + "/" +
-                                             materialName(m) + "/speed:" + std::to_string(speeds[s]).substr(0, 3) +
+                    const std::string name = std::string(engine == ours ? "GrainStretch" : "RubberBandR3") +
+                                             "/" + materialName(m) +
+                                             "/speed:" + std::to_string(speeds[s]).substr(0, 3) +
                                              "/semitones:" + std::to_string(semis);
                     benchmark::RegisterBenchmark(name.c_str(), stretchBenchmark)
                         ->Args({engine, m, s, semis})

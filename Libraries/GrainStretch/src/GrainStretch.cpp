@@ -1,5 +1,6 @@
 #include "grainstretch/GrainStretch.h"
 
+#include <kiss_fft.h>
 #include <kiss_fftr.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -31,7 +33,61 @@ constexpr float onsetGrowth = 2.0f;
 
 double princarg(double phase)
 {
-    return phase - twoPi * std::nearbyint(phase / twoPi);
+    const double turns = phase * (1.0 / twoPi);
+    const auto whole = static_cast<long long>(turns + (turns >= 0.0 ? 0.5 : -0.5));
+    return phase - twoPi * static_cast<double>(whole);
+}
+
+// atan2 to within about 1e-7 rad (odd polynomial for atan on [0, 1], then octant folding).
+float fastAtan2(float y, float x)
+{
+    const float ax = std::abs(x);
+    const float ay = std::abs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0.0f)
+        return 0.0f;
+    const float t = std::min(ax, ay) / big;
+    const float t2 = t * t;
+    float a = -0.0040540580f;
+    a = a * t2 + 0.0218612288f;
+    a = a * t2 - 0.0559098861f;
+    a = a * t2 + 0.0964200441f;
+    a = a * t2 - 0.1390853351f;
+    a = a * t2 + 0.1994653599f;
+    a = a * t2 - 0.3332985605f;
+    a = a * t2 + 0.9999993329f;
+    a *= t;
+    if (ay > ax)
+        a = 1.5707963268f - a;
+    if (x < 0.0f)
+        a = 3.1415926536f - a;
+    return y < 0.0f ? -a : a;
+}
+
+float fastArg(Complex z)
+{
+    return fastAtan2(z.imag(), z.real());
+}
+
+// Plain complex product (std::complex's operator* also guards against inf/NaN, which keeps the
+// loops below from vectorising).
+inline Complex multiply(Complex a, Complex b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// Element-wise out[n] = a[n] * b[n] over interleaved complex arrays.
+void multiplyInto(Complex* out, const Complex* a, const Complex* b, int count)
+{
+    auto* o = reinterpret_cast<float*>(out);
+    const auto* x = reinterpret_cast<const float*>(a);
+    const auto* y = reinterpret_cast<const float*>(b);
+    for (int n = 0; n < count; ++n)
+    {
+        const float ar = x[2 * n], ai = x[2 * n + 1], br = y[2 * n], bi = y[2 * n + 1];
+        o[2 * n] = ar * br - ai * bi;
+        o[2 * n + 1] = ar * bi + ai * br;
+    }
 }
 
 double clampPitch(double pitch)
@@ -79,10 +135,17 @@ public:
         const double longestChunk = std::ceil(hop / (minPitch * rateRatio)) + 2.0;
         maxOutput = static_cast<int>(std::min(longestChunk, static_cast<double>(INT_MAX / 4 / channels)));
 
-        forward = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
-        inverse = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
-        if (forward == nullptr || inverse == nullptr)
+        // Channels go through the transforms in pairs, as the real and imaginary parts of one complex
+        // signal; an odd last channel uses the real transform.
+        forward = kiss_fft_alloc(fftSize, 0, nullptr, nullptr);
+        inverse = kiss_fft_alloc(fftSize, 1, nullptr, nullptr);
+        forwardReal = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
+        inverseReal = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
+        if (forward == nullptr || inverse == nullptr || forwardReal == nullptr || inverseReal == nullptr)
+        {
+            freeTransforms();
             throw std::bad_alloc();
+        }
 
         analysisWindow.resize(static_cast<size_t>(fftSize));
         for (int i = 0; i < fftSize; ++i)
@@ -117,6 +180,8 @@ public:
 
         const auto bins = static_cast<size_t>(binCount);
         frame.resize(static_cast<size_t>(fftSize));
+        pairTime.resize(static_cast<size_t>(fftSize));
+        pairSpectrum.resize(static_cast<size_t>(fftSize));
         spectra.resize(bins * static_cast<size_t>(channels));
         for (auto& s : sum)
             s.resize(bins);
@@ -132,11 +197,7 @@ public:
         output.assign(static_cast<size_t>(maxOutput) * static_cast<size_t>(channels), 0.0f);
     }
 
-    ~Engine()
-    {
-        kiss_fftr_free(forward);
-        kiss_fftr_free(inverse);
-    }
+    ~Engine() { freeTransforms(); }
 
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -219,23 +280,58 @@ public:
         const int readEnd = fftSize - muteTail;
         const int half = fftSize / 2;
 
-        for (int c = 0; c < channels; ++c)
+        // Windowed frame in zero-phase layout (the grain centre at index 0), written every `step` floats;
+        // non-finite input counts as silence.
+        auto load = [&](int c, float* target, int step)
+        {
+            if (data == nullptr)
+                return;
+            const float* in = data + c * stride;
+            const float* w = analysisWindow.data();
+            const int firstHalfEnd = std::min(readEnd, half);
+            for (int i = muteHead; i < firstHalfEnd; ++i)
+            {
+                const float x = in[i];
+                target[(i + half) * step] =
+                    std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
+            }
+            for (int i = std::max(muteHead, half); i < readEnd; ++i)
+            {
+                const float x = in[i];
+                target[(i - half) * step] =
+                    std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
+            }
+        };
+
+        int c = 0;
+        for (; c + 1 < channels; c += 2)
+        {
+            std::fill(pairTime.begin(), pairTime.end(), Complex{});
+            load(c, reinterpret_cast<float*>(pairTime.data()), 2);
+            load(c + 1, reinterpret_cast<float*>(pairTime.data()) + 1, 2);
+            kiss_fft(forward, reinterpret_cast<const kiss_fft_cpx*>(pairTime.data()),
+                     reinterpret_cast<kiss_fft_cpx*>(pairSpectrum.data()));
+            // Separate the two real signals' spectra by conjugate symmetry.
+            Complex* a = channelSpectrum(c);
+            Complex* b = channelSpectrum(c + 1);
+            const float* z = reinterpret_cast<const float*>(pairSpectrum.data());
+            float* af = reinterpret_cast<float*>(a);
+            float* bf = reinterpret_cast<float*>(b);
+            for (int k = 0; k < binCount; ++k)
+            {
+                const int m = (fftSize - k) & (fftSize - 1);
+                const float zr = z[2 * k], zi = z[2 * k + 1], mr = z[2 * m], mi = -z[2 * m + 1];
+                af[2 * k] = 0.5f * (zr + mr);
+                af[2 * k + 1] = 0.5f * (zi + mi);
+                bf[2 * k] = 0.5f * (zi - mi);
+                bf[2 * k + 1] = -0.5f * (zr - mr);
+            }
+        }
+        if (c < channels)
         {
             std::fill(frame.begin(), frame.end(), 0.0f);
-            if (data != nullptr)
-            {
-                const float* in = data + c * stride;
-                for (int i = muteHead; i < readEnd; ++i)
-                {
-                    float x = in[i];
-                    if (!std::isfinite(x))
-                        x = 0.0f;
-                    // Zero-phase layout: the grain centre goes to index 0.
-                    const int target = i < half ? i + half : i - half;
-                    frame[static_cast<size_t>(target)] = x * analysisWindow[static_cast<size_t>(i)];
-                }
-            }
-            kiss_fftr(forward, frame.data(), reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
+            load(c, frame.data(), 1);
+            kiss_fftr(forwardReal, frame.data(), reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
         }
         analysed = true;
     }
@@ -299,13 +395,16 @@ private:
         for (int c = 1; c < channels; ++c)
         {
             const Complex* s = channelSpectrum(c);
-            for (int n = 0; n < activeBins; ++n)
-                x[static_cast<size_t>(n)] += s[n];
+            float* xf = reinterpret_cast<float*>(x.data());
+            const float* sf = reinterpret_cast<const float*>(s);
+            for (int n = 0; n < 2 * activeBins; ++n)
+                xf[n] += sf[n];
         }
         float strongest = 0.0f;
         for (int n = 0; n < binCount; ++n)
         {
-            e[static_cast<size_t>(n)] = std::norm(x[static_cast<size_t>(n)]);
+            e[static_cast<size_t>(n)] = x[static_cast<size_t>(n)].real() * x[static_cast<size_t>(n)].real() +
+                                        x[static_cast<size_t>(n)].imag() * x[static_cast<size_t>(n)].imag();
             strongest = std::max(strongest, e[static_cast<size_t>(n)]);
         }
 
@@ -313,19 +412,54 @@ private:
         computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
                         static_cast<double>(slot.hop));
 
-        for (int n = 0; n < binCount; ++n)
-            y[static_cast<size_t>(n)] = x[static_cast<size_t>(n)] * rotation[static_cast<size_t>(n)];
+        multiplyInto(y.data(), x.data(), rotation.data(), binCount);
 
-        const int span = 4 * hop;
         for (int c = 0; c < channels; ++c)
         {
             Complex* s = channelSpectrum(c);
-            for (int n = 0; n < activeBins; ++n)
-                s[n] *= rotation[static_cast<size_t>(n)];
-            kiss_fftri(inverse, reinterpret_cast<const kiss_fft_cpx*>(s), frame.data());
-            float* acc = channelAccumulator(c) + historyFrames;
-            const float* w = synthesisWindow.data();
+            multiplyInto(s, s, rotation.data(), activeBins);
+        }
+
+        const int span = 4 * hop;
+        const float* w = synthesisWindow.data();
+        int c = 0;
+        for (; c + 1 < channels; c += 2)
+        {
+            const Complex* a = channelSpectrum(c);
+            const Complex* b = channelSpectrum(c + 1);
+            const int half = fftSize / 2;
+            // The real transforms ignore the imaginary parts at DC and Nyquist; so does this one.
+            pairSpectrum[0] = Complex{a[0].real(), b[0].real()};
+            pairSpectrum[static_cast<size_t>(half)] = Complex{a[half].real(), b[half].real()};
+            for (int k = 1; k < half; ++k)
+            {
+                const Complex ak = a[k], bk = b[k];
+                pairSpectrum[static_cast<size_t>(k)] = Complex{ak.real() - bk.imag(), ak.imag() + bk.real()};
+                pairSpectrum[static_cast<size_t>(fftSize - k)] =
+                    Complex{ak.real() + bk.imag(), bk.real() - ak.imag()};
+            }
+            kiss_fft(inverse, reinterpret_cast<const kiss_fft_cpx*>(pairSpectrum.data()),
+                     reinterpret_cast<kiss_fft_cpx*>(pairTime.data()));
+            float* accA = channelAccumulator(c) + historyFrames;
+            float* accB = channelAccumulator(c + 1) + historyFrames;
             // Relative times [-2H, 0) sit at the end of the circular frame, [0, 2H) at its start.
+            const Complex* tail = pairTime.data() + fftSize - 2 * hop;
+            for (int k = 0; k < 2 * hop; ++k)
+            {
+                accA[k] += tail[k].real() * w[k];
+                accB[k] += tail[k].imag() * w[k];
+            }
+            for (int k = 2 * hop; k < span; ++k)
+            {
+                const Complex v = pairTime[static_cast<size_t>(k - 2 * hop)];
+                accA[k] += v.real() * w[k];
+                accB[k] += v.imag() * w[k];
+            }
+        }
+        if (c < channels)
+        {
+            kiss_fftri(inverseReal, reinterpret_cast<const kiss_fft_cpx*>(channelSpectrum(c)), frame.data());
+            float* acc = channelAccumulator(c) + historyFrames;
             const float* tail = frame.data() + fftSize - 2 * hop;
             for (int k = 0; k < 2 * hop; ++k)
                 acc[k] += tail[k] * w[k];
@@ -408,13 +542,21 @@ private:
                 double omega = peakFrequency(e, p);
                 if (absHop >= 1.0 && absHop <= refineLimit)
                 {
-                    const double advance = std::arg(xp * std::conj(xq));
+                    const double advance = fastArg(multiply(xp, std::conj(xq)));
                     omega += princarg(advance - omega * absHop) / absHop;
                 }
-                const double phaseOut = std::arg(yPrevious[static_cast<size_t>(p)]) + omega * hop;
-                const double phaseIn = std::arg(xp);
-                const double turn = princarg(phaseOut - phaseIn);
-                r = Complex{static_cast<float>(std::cos(turn)), static_cast<float>(std::sin(turn))};
+                // Output phase = previous output phase + omega * H; the rotation takes this grain's own
+                // phase there: r = e^(i omega H) * yPrevious / |yPrevious| * conj(xp) / |xp|.
+                const double turn = princarg(omega * hop);
+                const Complex advanceOut{static_cast<float>(std::cos(turn)),
+                                         static_cast<float>(std::sin(turn))};
+                const Complex towards = multiply(yPrevious[static_cast<size_t>(p)], std::conj(xp));
+                const float size = std::sqrt(std::norm(towards));
+                if (size > 0.0f)
+                    r = multiply(advanceOut, towards * (1.0f / size));
+                else
+                    r = Complex{static_cast<float>(std::cos(turn - fastArg(xp))),
+                                static_cast<float>(std::sin(turn - fastArg(xp)))};
             }
             std::fill(rotation.begin() + regionStart, rotation.begin() + regionEnd, r);
             regionStart = regionEnd;
@@ -499,8 +641,18 @@ private:
     double rateRatio = 1.0;
     int maxOutput = 0;
 
-    kiss_fftr_cfg forward = nullptr;
-    kiss_fftr_cfg inverse = nullptr;
+    void freeTransforms()
+    {
+        kiss_fft_free(forward);
+        kiss_fft_free(inverse);
+        kiss_fftr_free(forwardReal);
+        kiss_fftr_free(inverseReal);
+    }
+
+    kiss_fft_cfg forward = nullptr;
+    kiss_fft_cfg inverse = nullptr;
+    kiss_fftr_cfg forwardReal = nullptr;
+    kiss_fftr_cfg inverseReal = nullptr;
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow;
 
@@ -509,6 +661,8 @@ private:
     bool analysed = false;
 
     std::vector<float> frame;
+    std::vector<Complex> pairTime;
+    std::vector<Complex> pairSpectrum;
     std::vector<Complex> spectra;
     // Summed analysis spectrum, its rotated (output) version and its energy, for this grain and the
     // previous one; previousIndex selects the previous grain's.
