@@ -114,6 +114,18 @@ void TovrelAudioProcessor::adjustVoiceCount(int target)
         synth.addVoice(samplerVoices[i]);
 }
 
+void TovrelAudioProcessor::setParameterAsUserEdit(const juce::String& id, float value)
+{
+    // Through the tree, so that the undo manager records it like an edit in the editor.
+    apvts.getParameterAsValue(id) = value;
+
+    // The tree catches up with host automation only on the message thread's timer: when it still held the
+    // new value, the assignment above changed nothing, so the parameter is set directly.
+    auto* parameter = apvts.getParameter(id);
+    if (parameter->convertFrom0to1(parameter->getValue()) != parameter->getNormalisableRange().snapToLegalValue(value))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
 void TovrelAudioProcessor::haltVoices()
 {
     const juce::ScopedLock sl(synth.getLock());
@@ -139,6 +151,19 @@ juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 //==============================================================================
 // Sample loading
 
+namespace
+{
+/** An uncompressed file cannot hold more frames than its bytes allow: a header that claims more (a truncated
+    or forged file) would otherwise be padded with silence, up to gigabytes of it. */
+void limitToFileContents(juce::AudioFormatReader& reader, const juce::File& file)
+{
+    const bool uncompressed = reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
+    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
+    if (uncompressed && bytesPerFrame > 0)
+        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, file.getSize() / bytesPerFrame);
+}
+} // namespace
+
 void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool resetParameters,
                                               const juce::String& expectedHash, bool allowHashMismatch,
                                               const std::function<void(bool)>& callback)
@@ -147,6 +172,9 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (file.existsAsFile())
         reader.reset(formatManager.createReaderFor(file));
+
+    if (reader != nullptr)
+        limitToFileContents(*reader, file);
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
     {
@@ -196,9 +224,9 @@ void TovrelAudioProcessor::loadSample(juce::AudioBuffer<float>& buffer, int samp
         pluginState.usingFileReference.store(sampleBufferNeedsReference(sampleBuffer));
         pluginState.sampleStart.store(0);
         pluginState.sampleEnd.store(last);
-        apvts.getParameterAsValue(PluginParameters::LOOPING_HAS_START) = false;
-        apvts.getParameterAsValue(PluginParameters::LOOPING_HAS_END) = false;
-        apvts.getParameterAsValue(PluginParameters::IS_LOOPING) = false;
+        setParameterAsUserEdit(PluginParameters::LOOPING_HAS_START, 0.0f);
+        setParameterAsUserEdit(PluginParameters::LOOPING_HAS_END, 0.0f);
+        setParameterAsUserEdit(PluginParameters::IS_LOOPING, 0.0f);
         pluginState.loopStart.store(0);
         pluginState.loopEnd.store(last);
     }

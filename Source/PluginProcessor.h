@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DeviceRecorder.h"
 #include "FileDialogs.h"
+#include "PitchDetector.h"
 #include "PluginParameters.h"
 #include "ReaperVST3Extensions.h"
 #include "SampleLoader.h"
@@ -34,7 +36,12 @@ public:
     bool appliesToChannel(int) override { return true; }
 };
 
-class TovrelAudioProcessor : public juce::AudioProcessor
+// JUCE's VST3 wrapper finds client extensions by casting the processor to juce::VST3ClientExtensions: the
+// processor is one and hands the calls to its REAPER extension object.
+class TovrelAudioProcessor : public juce::AudioProcessor,
+                             public juce::Thread::Listener,
+                             public DeviceRecorderListener,
+                             public juce::VST3ClientExtensions
 {
 public:
     static constexpr int MAX_VOICES = 256;
@@ -61,6 +68,20 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void recordingStarted() override {}
+    /** Installs a recording that fits into the plug-in state; a larger one is saved to a WAV file the user
+        names and loaded from there. The work runs on the message thread. */
+    void recordingFinished(juce::AudioBuffer<float> recording, int sampleRate) override;
+    /** The pitch detector has ended: retunes the sample so that the detected pitch plays as A440. */
+    void exitSignalSent() override;
+
+    /** The VST3 client extension object: the REAPER track extension. */
+    juce::VST3ClientExtensions* getVST3ClientExtensions() { return &reaperExtensions; }
+    int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override
+    {
+        return reaperExtensions.queryIEditController(iid, obj);
+    }
+    void setIHostApplication(Steinberg::FUnknown* host) override { reaperExtensions.setIHostApplication(host); }
 
     /** Stops every voice of the pool at once. */
     void haltVoices();
@@ -80,6 +101,17 @@ public:
     bool canLoadFileExtension(const juce::String& path) const;
     bool sampleBufferNeedsReference(const juce::AudioBuffer<float>& buffer) const;
 
+    // Recording and pitch detection.
+    /** Opens the recording devices (two inputs, no outputs, the saved settings) once; returns the error
+        that opening reported, empty on success or when the devices were already open. */
+    juce::String initializeDeviceManager();
+    /** Starts detecting the pitch of the region [start, end] of the loaded sample; false when no sample is
+        loaded or a detection is still running (which then goes on unchanged). */
+    bool startPitchDetectionRoutine(int start, int end);
+
+    /** Sets a parameter (in its own units) through the parameter tree, recorded by the undo manager. */
+    void setParameterAsUserEdit(const juce::String& id, float value);
+
     juce::AudioProcessorValueTreeState apvts;
     juce::UndoManager undoManager{30000, 30};
     PluginParameters::State pluginState;
@@ -98,6 +130,8 @@ public:
     juce::AudioDeviceManager deviceManager;
     std::unique_ptr<juce::XmlElement> savedDeviceSettings;
     bool deviceManagerInitialized = false;
+    DeviceRecorder deviceRecorder{deviceManager};
+    PitchDetector pitchDetector;
     ReaperVST3Extensions reaperExtensions;
     const juce::String reaperFileKey{"P_EXT:FILE"};
 
@@ -107,6 +141,13 @@ private:
 
     /** Held while the sample buffer is swapped and while a save writes it, never by the audio thread. */
     juce::CriticalSection sampleWriteLock;
+    /** Changes with every sample installed (under sampleWriteLock). */
+    juce::uint32 sampleGeneration = 0;
+    /** Expires with the processor: work posted to the message thread checks it first. */
+    std::shared_ptr<TovrelAudioProcessor*> asyncToken = std::make_shared<TovrelAudioProcessor*>(this);
+    /** Runs `work` on the message thread (at once when already there) while the processor lives. */
+    void callOnMessageThread(std::function<void(TovrelAudioProcessor&)> work);
+    void saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording, int sampleRate);
 
     /** Brings the synthesiser's voice count to `target`, or to "Voice Count" when `target` is negative. */
     void adjustVoiceCount(int target);

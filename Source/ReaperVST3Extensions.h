@@ -1,17 +1,60 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "ReaperHostApi.h"
 
-/** Exchanges the sample's path with the host's track when the host offers it. */
-class ReaperVST3Extensions
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** Exchanges the sample's path with the host's track when the host is REAPER; in any other host every
+    operation does nothing.
+
+    The host reports the plug-in's track through the channel-context listener, which the edit controller
+    hands out (`queryIEditController`); the track string is then read on the audio thread and written by
+    whichever thread loads or installs a sample. The track is published as one (index, GUID) pair behind a
+    sequence counter, so readers never lock, never allocate and never act on half of a report. */
+class ReaperVST3Extensions : public juce::VST3ClientExtensions, public Steinberg::Vst::ChannelContext::IInfoListener
 {
 public:
-    /** The track string under `key`, or "" when the host offers none. */
-    juce::String getNamedConfigParam(const juce::String& key) const
-    {
-        juce::ignoreUnused(key);
-        return {};
-    }
+    ReaperVST3Extensions() = default;
+    ~ReaperVST3Extensions() override {}
 
-    void setNamedConfigParam(const juce::String& key, const juce::String& value) { juce::ignoreUnused(key, value); }
+    // juce::VST3ClientExtensions
+    int32_t queryIEditController(const Steinberg::TUID iid, void** obj) override;
+    void setIHostApplication(Steinberg::FUnknown* host) override;
+
+    // Steinberg::Vst::ChannelContext::IInfoListener
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+    /** The track string under `key`, or "" when it cannot be read or is empty. Builds a string only when
+        the track string is not empty. */
+    juce::String getNamedConfigParam(const juce::String& key) const;
+
+    /** Sets the track string under `key` to `value`; does nothing when the track cannot be found. */
+    void setNamedConfigParam(const juce::String& key, const juce::String& value) const;
+
+    /** The track the host reported, as a 0-based index, or -1 before any report. */
+    int getTrackIndex() const;
+
+    /** Size of the buffer the track string is read into (the terminating zero included). */
+    static constexpr int trackStringBufferSize = 512;
+
+private:
+    /** The plug-in's track when the host's track at the reported index still has the reported GUID. */
+    reaper::MediaTrack* findTrack() const;
+
+    std::atomic<reaper::GetSetMediaTrackInfoStringFn> getSetMediaTrackInfoString{nullptr};
+    std::atomic<reaper::GetTrackFn> getTrack{nullptr};
+    std::atomic<reaper::GetTrackGuidFn> getTrackGuid{nullptr};
+
+    // The reported track. A writer makes `trackSequence` odd, stores both fields and makes it even again;
+    // a reader accepts the pair only when it saw the same even count before and after reading it.
+    std::atomic<reaper::TrackGuid*> trackGuid{nullptr};
+    std::atomic<int> trackIndex{-1};
+    std::atomic<juce::uint32> trackSequence{0};
+
+    JUCE_DECLARE_NON_COPYABLE(ReaperVST3Extensions)
 };

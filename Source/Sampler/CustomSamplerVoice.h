@@ -1,13 +1,61 @@
 #pragma once
 
+#include "Effect.h"
+#include "LanczosKernel.h"
+#include "LowpassStream.h"
 #include "SamplerParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** One voice of the synthesiser: plays the loaded sample for one note. */
+#include <memory>
+#include <vector>
+
+/** Playback state of a voice. */
+enum VoiceState
+{
+    PLAYING = 0,             // start portion, loop or plain playback
+    PLAYING_END_PORTION = 1, // released into the portion after "Sample End"
+    STOPPED = 2              // silent (effect tails may still run)
+};
+
+/** The playback state that rendering advances frame by frame; stored after every block. */
+struct VoiceContext
+{
+    VoiceState state = STOPPED;
+    long double position = 0; // head source position
+    bool isAttacking = false;
+    bool isLoopCrossfading = false;
+    bool isEndCrossfading = false;
+    bool isReleasing = false;
+    long double tailPosition = 0; // source position of the end-crossfade tail
+    float attackCounter = 0;      // frames since the note started
+    float releaseCounter = 0;     // frames since the release started
+    int stoppedCounter = 0;       // frames rendered since the voice stopped
+};
+
+/** One entry of a voice's effects chain. */
+struct EffectSlot
+{
+    PluginParameters::FxTypes type = PluginParameters::DISTORTION;
+    std::unique_ptr<Effect> effect;
+    juce::AudioParameterBool* enableParameter = nullptr;
+    bool initialized = false;
+    bool finished = false;
+};
+
+/** One voice of the synthesiser: plays the loaded sample for one note.
+
+    The data members are public: the waveform views read `context` (and `getEnvelopeGain()`) directly, and the
+    engine's tests inspect the note's derived values. Everything except those reads happens on the audio thread
+    under the synthesiser's lock, or under the processor's sample lock while no block renders. */
 class CustomSamplerVoice : public juce::SynthesiserVoice
 {
 public:
+    using LowpassSet = std::vector<std::unique_ptr<LowpassStream>>;
+
+    /** Largest number of frames a hard stop renders ahead and then fades out. */
+    static constexpr int HALT_FADE_FRAMES = 50;
+
     CustomSamplerVoice(const SamplerParameters& params, int blockSize, bool initialize);
     ~CustomSamplerVoice() override;
 
@@ -16,18 +64,101 @@ public:
     void stopNote(float velocity, bool allowTailOff) override;
     void pitchWheelMoved(int newPitchWheelValue) override;
     void controllerMoved(int controllerNumber, int newControllerValue) override;
+    using juce::SynthesiserVoice::renderNextBlock;
     void renderNextBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples) override;
     void setCurrentPlaybackSampleRate(double newRate) override;
 
-    /** Stops the voice at once, without a release. */
+    /** Stops the voice at once: no release, no fade. */
     void immediateHalt();
-    /** Prepares the voice for the sample that was just installed. */
+    /** Rebuilds everything that depends on the loaded sample; call after every load, before rendering it. */
     void initializeSample();
+    /** Recomputes pitch, time-stretch speed and reading speed (and the anti-aliasing filter) for a note. */
+    void updateSpeedAndPitch(int midiNote, int wheel);
+    /** Envelope gain of the stored context, 0 to 1. */
     float getEnvelopeGain() const;
+    /** Brings the effects chain into the order of "FX Ordering" (keeps it when the order is unchanged). */
+    void initializeFx();
 
-private:
+    /** The sample value at a fractional source position: silence outside the sample, else a Lanczos read
+        (or the frame below the position with "Lo-fi Resampling"). */
+    float fetchSample(int channel, long double position, LowpassSet& streams) const;
+    /** Ten-tap Lanczos read of one channel, through that channel's stream of `streams` while the low-pass is on. */
+    float lanczosInterpolate(int channel, long double position, LowpassSet& streams) const;
+
+    /** The envelope curve: x (0 to 1) shaped by s; linear when |s| <= 0.001. */
+    static float curve(float x, float shape) noexcept;
+
     const int blockSize;
     const SamplerParameters& params;
+
+    float sampleRateConversion = 0.0f; // sample rate / output rate, taken at note start
+    float speed = 0.0f;                // source samples the head advances per frame
+    int playStart = 0;
+    int playEnd = 0;
+    bool isWaveform = false;
+    int notePlaybackMode = 0; // 0 Basic, 1 Bungee
+    float pitch = 1.0f;
+    int pitchWheel = 8192;
+    float stretchSpeed = 1.0f;
+    float velocity = 0.0f;
+    bool doLoop = false;
+    bool doStartPortion = false;
+    bool doEndPortion = false;
+    int noteSampleStart = 0, noteSampleEnd = 0, noteLoopStart = 0, noteLoopEnd = 0;
+    float attackSamples = 0.0f;
+    float releaseSamples = 0.0f;
+    float attackCurve = 0.0f;
+    float releaseCurve = 0.0f;
+    float crossfadeLength = 0.0f;
+    VoiceContext context;
+    bool noteReleased = false;
+    juce::AudioBuffer<float> voiceBuffer;
+    juce::AudioBuffer<float> envelopeBuffer;
+    int haltFadeIndex = 0;
+    juce::AudioBuffer<float> haltBuffer;
+    // The time-stretchers (mainStretcher, loopTailStretcher, endTailStretcher) join here; until then notes in
+    // "Bungee" mode read the sample directly. Their stashes are already sized with the sample.
+    juce::AudioBuffer<float> mainStash, loopTailStash, endTailStash;
+    bool lowpassActive = false;
+    LowpassSet mainLowpass, loopTailLowpass, endTailLowpass;
+    bool effectsActive = false;
+    int fxUpdateCountdown = 0;
+    std::vector<EffectSlot> effects;
+
+    /** Cutoff of the anti-aliasing low-pass while it is on, in Hz. */
+    float lowpassCutoff = 0.0f;
+
+private:
+    /** Where one playback point reads in the current frame; shared by all channels. */
+    struct ReadPoint
+    {
+        bool silent = true;
+        int index = 0; // floor of the position
+        lanczos::Weights weights{};
+    };
+
+    bool isReadyForSample() const noexcept;
+    void prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept;
+    float readChannel(int channel, const ReadPoint& point, bool lofi, LowpassStream& stream) const noexcept;
+    float applyTaps(int channel, int i0, const lanczos::Weights& w, LowpassStream& stream) const noexcept;
+
+    void advanceState(VoiceContext& c);
+    void endCheck(VoiceContext& c) const noexcept;
+    void automaticRelease(VoiceContext& c) const noexcept;
+    void releaseTransition(VoiceContext& c);
+    void loopStep(VoiceContext& c);
+    static void exchangeAndReset(LowpassSet& main, LowpassSet& tail, int index) noexcept;
+
+    void renderFrames(int numSamples);
+    bool runEffectsAndEnvelope(int numSamples);
+    void applyEnvelope(int numSamples);
+    void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
+    void addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+
+    float loopShift() const noexcept { return (float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength; }
+
+    juce::AudioBuffer<float> haltScratch; // the hard stop renders its 50 frames here
+    float lastGainDb = 0.0f, lastGain = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomSamplerVoice)
 };

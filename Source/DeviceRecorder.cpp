@@ -1,0 +1,167 @@
+#include "DeviceRecorder.h"
+
+#include <new>
+
+DeviceRecorder::DeviceRecorder(juce::AudioDeviceManager& manager) : deviceManager(manager)
+{
+    deviceManager.addAudioCallback(this);
+}
+
+DeviceRecorder::~DeviceRecorder()
+{
+    deviceManager.removeAudioCallback(this);
+}
+
+void DeviceRecorder::audioDeviceAboutToStart(juce::AudioIODevice* device)
+{
+    if (device != nullptr)
+        sampleRate = (int)device->getCurrentSampleRate();
+}
+
+void DeviceRecorder::audioDeviceStopped()
+{
+    if (isRecording.load())
+        recordingFinished();
+}
+
+void DeviceRecorder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
+                                                      float* const*, int, int numSamples,
+                                                      const juce::AudioIODeviceCallbackContext&)
+{
+    if (!shouldRecord.load())
+    {
+        if (isRecording.load())
+            recordingFinished();
+        return;
+    }
+
+    if (!isRecording.load())
+    {
+        isRecording = true;
+        chunks.clear();
+        writePos = 0;
+        if (sendToQueue.load())
+            recordingQueue.enqueue(RecordingBufferChange{RecordingBufferChange::CLEAR, {}});
+        totalSamples = 0;
+        for (auto* listener : listeners)
+            listener->recordingStarted();
+    }
+
+    if (inputChannelData != nullptr && numInputChannels > 0 && numSamples > 0)
+        appendBlock(inputChannelData, numInputChannels, numSamples);
+}
+
+void DeviceRecorder::appendBlock(const float* const* inputChannelData, int numInputChannels, int numSamples)
+{
+    int channels = numInputChannels;
+    if (writePos > 0)
+        channels = juce::jmin(channels, accumulationBuffer.getNumChannels());
+
+    const int needed = writePos + numSamples;
+    if (accumulationBuffer.getNumSamples() < needed || accumulationBuffer.getNumChannels() != channels)
+    {
+        try
+        {
+            accumulationBuffer.setSize(channels, juce::jmax(accumulationBuffer.getNumSamples(), needed), true,
+                                       false, true);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return; // no room for this block: it is dropped, what was gathered stays
+        }
+    }
+
+    for (int channel = 0; channel < accumulationBuffer.getNumChannels(); ++channel)
+    {
+        if (const float* source = inputChannelData[channel])
+            accumulationBuffer.copyFrom(channel, writePos, source, numSamples);
+        else
+            accumulationBuffer.clear(channel, writePos, numSamples);
+    }
+    writePos += numSamples;
+
+    if (writePos > sampleRate / 60)
+        flushAccumulatedBuffer();
+}
+
+void DeviceRecorder::flushAccumulatedBuffer()
+{
+    std::unique_ptr<juce::AudioBuffer<float>> chunk;
+    try
+    {
+        chunk = std::make_unique<juce::AudioBuffer<float>>(accumulationBuffer.getNumChannels(), writePos);
+        for (int channel = 0; channel < chunk->getNumChannels(); ++channel)
+            chunk->copyFrom(channel, 0, accumulationBuffer, channel, 0, writePos);
+        chunks.reserve(chunks.size() + 1);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return; // the samples stay gathered; the next block tries again
+    }
+
+    if (sendToQueue.load())
+    {
+        try
+        {
+            recordingQueue.enqueue(RecordingBufferChange{RecordingBufferChange::APPEND, *chunk});
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Only the drawing misses this chunk; the recording keeps it.
+        }
+    }
+
+    chunks.push_back(std::move(chunk));
+    totalSamples += writePos;
+    writePos = 0;
+}
+
+void DeviceRecorder::recordingFinished()
+{
+    if (chunks.empty())
+    {
+        isRecording = false;
+        writePos = 0;
+        return;
+    }
+
+    if (writePos > 0)
+        flushAccumulatedBuffer();
+
+    juce::AudioBuffer<float> recording;
+    try
+    {
+        recording.setSize(chunks.front()->getNumChannels(), totalSamples);
+    }
+    catch (const std::bad_alloc&)
+    {
+        isRecording = false;
+        writePos = 0;
+        return; // the recording cannot be joined: it is dropped
+    }
+
+    int offset = 0;
+    for (const auto& chunk : chunks)
+    {
+        if (chunk->getNumChannels() < recording.getNumChannels())
+            recording.setSize(chunk->getNumChannels(), recording.getNumSamples(), true, false, true);
+        const int count = juce::jmin(chunk->getNumSamples(), recording.getNumSamples() - offset);
+        for (int channel = 0; channel < recording.getNumChannels(); ++channel)
+            recording.copyFrom(channel, offset, *chunk, channel, 0, count);
+        offset += count;
+    }
+
+    isRecording = false;
+
+    for (int i = 0; i < listeners.size(); ++i)
+    {
+        try
+        {
+            listeners[i]->recordingFinished(recording, sampleRate);
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Not enough memory for this listener's copy.
+        }
+    }
+}
