@@ -49,7 +49,9 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     // On the message thread the properties go onto the live tree through the undo manager, as every edit
     // does; a host thread works on a copy so that it never races the message thread. The bytes are the same.
     const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-    juce::ValueTree tree = onMessageThread ? apvts.state : apvts.copyState();
+    // Copying brings the tree up to date with the parameters' latest values first.
+    const auto copy = apvts.copyState();
+    juce::ValueTree tree = onMessageThread ? apvts.state : copy;
     auto* undo = onMessageThread ? &undoManager : nullptr;
     const auto set = [&](const juce::String& key, const juce::var& value)
     { tree.getPropertyAsValue(key, undo) = value; };
