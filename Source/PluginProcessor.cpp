@@ -16,12 +16,22 @@ TovrelAudioProcessor::TovrelAudioProcessor()
     // The pool's storage never moves, so the views can index it while voices are replaced.
     samplerVoices.ensureStorageAllocated(MAX_VOICES);
 
+    deviceRecorder.addListener(this);
+    pitchDetector.addListener(this);
+
     formatManager.registerBasicFormats();
     fileFilter = juce::WildcardFileFilter(formatManager.getWildcardForAllFormats(), "", "");
 }
 
 TovrelAudioProcessor::~TovrelAudioProcessor()
 {
+    // No recording and no detection reaches this processor from here on, and no work it posted runs.
+    deviceManager.removeAudioCallback(&deviceRecorder);
+    deviceRecorder.removeListener(this);
+    pitchDetector.removeListener(this);
+    pitchDetector.stopThread(1000);
+    asyncToken.reset();
+
     for (int i = synth.getNumVoices(); --i >= 0;)
         synth.removeVoiceWithoutDeleting(i);
 }
@@ -214,6 +224,7 @@ void TovrelAudioProcessor::loadSample(juce::AudioBuffer<float>& buffer, int samp
         voice->immediateHalt();
 
     sampleBuffer = std::move(buffer);
+    ++sampleGeneration;
     buffer = juce::AudioBuffer<float>();
     bufferSampleRate = (float)sampleRate;
     pluginState.sampleHash.store(hash.isNotEmpty() ? hash : computeSampleHash(sampleBuffer));
@@ -254,6 +265,115 @@ bool TovrelAudioProcessor::canLoadFileExtension(const juce::String& path) const
 bool TovrelAudioProcessor::sampleBufferNeedsReference(const juce::AudioBuffer<float>& buffer) const
 {
     return (double)buffer.getNumChannels() * (double)buffer.getNumSamples() * 16.0 > 320000000.0;
+}
+
+//==============================================================================
+// Recording and pitch detection
+
+void TovrelAudioProcessor::callOnMessageThread(std::function<void(TovrelAudioProcessor&)> work)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        work(*this);
+        return;
+    }
+    std::weak_ptr<TovrelAudioProcessor*> token = asyncToken;
+    juce::MessageManager::callAsync(
+        [token, work = std::move(work)]
+        {
+            if (auto alive = token.lock())
+                work(**alive);
+        });
+}
+
+juce::String TovrelAudioProcessor::initializeDeviceManager()
+{
+    if (deviceManagerInitialized)
+        return {};
+    const auto error = deviceManager.initialise(2, 0, savedDeviceSettings.get(), true, "", nullptr);
+    deviceManagerInitialized = true;
+    return error;
+}
+
+void TovrelAudioProcessor::recordingFinished(juce::AudioBuffer<float> recording, int sampleRate)
+{
+    // The device thread delivers the recording; the tree, the host's track and the dialogs belong to the
+    // message thread.
+    auto shared = std::make_shared<juce::AudioBuffer<float>>(std::move(recording));
+    callOnMessageThread(
+        [shared, sampleRate](TovrelAudioProcessor& processor)
+        {
+            if (processor.sampleBufferNeedsReference(*shared))
+            {
+                processor.saveLargeRecording(shared, sampleRate);
+                return;
+            }
+            processor.pluginState.filePath.store("");
+            processor.reaperFilePath = "";
+            processor.reaperExtensions.setNamedConfigParam(processor.reaperFileKey, "");
+            processor.loadSample(*shared, sampleRate, true, "");
+        });
+}
+
+namespace
+{
+bool writeWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
+{
+    if (file == juce::File() || !file.hasWriteAccess())
+        return false;
+    auto stream = std::make_unique<juce::FileOutputStream>(file, 16384);
+    if (!stream->openedOk())
+        return false;
+    stream->setPosition(0);
+    stream->truncate();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // the writer owns it now
+    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+} // namespace
+
+void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording, int sampleRate)
+{
+    std::weak_ptr<TovrelAudioProcessor*> token = asyncToken;
+    openFileChooser(
+        "Recording too large for plugin state, save to a file",
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        [token, recording, sampleRate](const juce::File& chosen)
+        {
+            auto alive = token.lock();
+            if (alive == nullptr || !writeWav16(chosen, *recording, sampleRate))
+                return; // cancelled or not writable: the recording is dropped
+            (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
+        },
+        true);
+}
+
+bool TovrelAudioProcessor::startPitchDetectionRoutine(int start, int end)
+{
+    const juce::ScopedLock sl(sampleWriteLock);
+    if (sampleBuffer.getNumSamples() == 0)
+        return false;
+    return pitchDetector.startDetection(sampleBuffer, start, end, (double)bufferSampleRate, sampleWriteLock,
+                                        sampleGeneration);
+}
+
+void TovrelAudioProcessor::exitSignalSent()
+{
+    const auto offset = tuningToA440(pitchDetector.detectedPitch.load());
+    if (!offset.has_value())
+        return;
+    // Tree assignments go through the undo manager like a user edit; both live on the message thread.
+    callOnMessageThread(
+        [offset = *offset](TovrelAudioProcessor& processor)
+        {
+            processor.apvts.getParameterAsValue(PluginParameters::SEMITONE_TUNING) = offset.semitones;
+            processor.apvts.getParameterAsValue(PluginParameters::CENT_TUNING) = offset.cents;
+        });
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
