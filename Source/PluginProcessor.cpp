@@ -161,19 +161,6 @@ juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 //==============================================================================
 // Sample loading
 
-namespace
-{
-/** An uncompressed file cannot hold more frames than its bytes allow: a header that claims more (a truncated
-    or forged file) would otherwise be padded with silence, up to gigabytes of it. */
-void limitToFileContents(juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const bool uncompressed = reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
-    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
-    if (uncompressed && bytesPerFrame > 0)
-        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, file.getSize() / bytesPerFrame);
-}
-} // namespace
-
 void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool resetParameters,
                                               const juce::String& expectedHash, bool allowHashMismatch,
                                               const std::function<void(bool)>& callback)
@@ -184,7 +171,7 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
         reader.reset(formatManager.createReaderFor(file));
 
     if (reader != nullptr)
-        limitToFileContents(*reader, file);
+        limitToStoredBytes(*reader, file.getSize());
 
     if (reader == nullptr || reader->lengthInSamples <= 0)
     {

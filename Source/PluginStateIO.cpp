@@ -26,6 +26,16 @@ private:
     juce::OutputStream& target;
 };
 
+/** A saved value that is not a number would reach the voices as one: such a parameter keeps its default. */
+juce::ValueTree withFiniteParameterValues(const juce::ValueTree& tree)
+{
+    auto copy = tree.createCopy();
+    for (auto child : copy)
+        if (child.hasProperty("value") && !std::isfinite((double)child.getProperty("value")))
+            child.removeProperty("value", nullptr);
+    return copy;
+}
+
 juce::var toVar(const juce::StringArray& list)
 {
     juce::Array<juce::var> items;
@@ -125,7 +135,7 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (!tree.isValid() || !tree.hasType(apvts.state.getType()))
         return;
 
-    apvts.replaceState(tree);
+    apvts.replaceState(withFiniteParameterValues(tree));
     const auto root = apvts.copyState();
 
     pluginState.width.store((int)root.getProperty(State::WIDTH, 0));
@@ -180,10 +190,13 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         auto wavData = std::make_unique<juce::MemoryInputStream>(
             juce::MemoryBlock(bytes + 8 + treeSize, (size_t)wavSize), true);
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(wavData.get(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(wavData.get(), false));
         if (reader == nullptr)
             return;
         wavData.release();
+        limitToStoredBytes(*reader, wavSize);
+        if (reader->lengthInSamples <= 0)
+            return;
 
         reaperFilePath = {};
         reaperExtensions.setNamedConfigParam(reaperFileKey, "");

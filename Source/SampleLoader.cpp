@@ -60,6 +60,14 @@ juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer)
     return juce::MD5(stream, stream.getTotalLength()).toHexString();
 }
 
+void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes)
+{
+    const bool uncompressed = reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
+    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
+    if (uncompressed && bytesPerFrame > 0)
+        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame);
+}
+
 LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r)
     : juce::Thread(name), reader(std::move(r))
 {
