@@ -26,6 +26,101 @@ private:
     juce::OutputStream& target;
 };
 
+/** Walks JUCE's binary value-tree form without building anything, checking that every count and length fits
+    in the bytes that follow. JUCE's reader trusts them: a corrupted count makes it add billions of empty
+    values or reserve gigabytes before it notices that the data has run out. */
+class TreeBytesChecker
+{
+public:
+    TreeBytesChecker(const void* data, size_t size) : bytes(static_cast<const juce::uint8*>(data)), end(size) {}
+
+    bool isWellFormed() { return tree(0) && position <= end; }
+
+private:
+    static constexpr int maxDepth = 64;
+
+    size_t remaining() const { return end - position; }
+
+    bool skip(size_t n)
+    {
+        if (n > remaining())
+            return false;
+        position += n;
+        return true;
+    }
+
+    bool compressedInt(int& value)
+    {
+        if (remaining() < 1)
+            return false;
+        const auto sizeByte = bytes[position++];
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || (size_t)numBytes > remaining())
+            return false;
+        juce::uint32 magnitude = 0;
+        for (int i = 0; i < numBytes; ++i)
+            magnitude |= (juce::uint32)bytes[position++] << (8 * i);
+        value = (sizeByte & 0x80) ? -(int)magnitude : (int)magnitude;
+        return true;
+    }
+
+    bool count(int& value) { return compressedInt(value) && value >= 0 && (size_t)value <= remaining(); }
+
+    bool nonEmptyString()
+    {
+        const auto* start = bytes + position;
+        const auto* terminator = static_cast<const juce::uint8*>(std::memchr(start, 0, remaining()));
+        if (terminator == nullptr || terminator == start)
+            return false;
+        position += (size_t)(terminator - start) + 1;
+        return true;
+    }
+
+    bool value(int depth)
+    {
+        int numBytes = 0;
+        if (depth > maxDepth || !compressedInt(numBytes))
+            return false;
+        if (numBytes <= 0)
+            return true;
+        if ((size_t)numBytes > remaining())
+            return false;
+
+        const auto valueEnd = position + (size_t)numBytes;
+        constexpr juce::uint8 arrayMarker = 7;
+        if (bytes[position++] != arrayMarker)
+            return skip(valueEnd - position);
+
+        int items = 0;
+        if (!count(items))
+            return false;
+        for (int i = 0; i < items; ++i)
+            if (!value(depth + 1))
+                return false;
+        return true;
+    }
+
+    bool tree(int depth)
+    {
+        int numProperties = 0, numChildren = 0;
+        if (depth > maxDepth || !nonEmptyString() || !count(numProperties))
+            return false;
+        for (int i = 0; i < numProperties; ++i)
+            if (!nonEmptyString() || !value(0))
+                return false;
+        if (!count(numChildren))
+            return false;
+        for (int i = 0; i < numChildren; ++i)
+            if (!tree(depth + 1))
+                return false;
+        return true;
+    }
+
+    const juce::uint8* bytes;
+    size_t end;
+    size_t position = 0;
+};
+
 /** A saved value that is not a number would reach the voices as one: such a parameter keeps its default. */
 juce::ValueTree withFiniteParameterValues(const juce::ValueTree& tree)
 {
@@ -131,6 +226,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (treeSize < 0 || wavSize < 0 || (juce::int64)sizeInBytes != 8 + (juce::int64)treeSize + (juce::int64)wavSize)
         return;
 
+    if (!TreeBytesChecker(bytes + 8, (size_t)treeSize).isWellFormed())
+        return;
     const auto tree = juce::ValueTree::readFromData(bytes + 8, (size_t)treeSize);
     if (!tree.isValid() || !tree.hasType(apvts.state.getType()))
         return;

@@ -4,7 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 tovrel_install
-tovrel_configure -DTOVREL_BENCHMARKS=OFF
+tovrel_configure
 tovrel_build --target Tovrel_VST3 tovrel-host
 
 host="$TOVREL_BUILD/Tools/TovrelHost/tovrel-host"
