@@ -1,40 +1,755 @@
 #include "CustomSamplerVoice.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float PI_F = 3.14159274f;
+
+/** Whether "Bungee" notes can use the time-stretchers yet; until they are in, such notes read the sample
+    directly, like "Basic" notes. */
+constexpr bool STRETCHING_AVAILABLE = false;
+
+/** Builds the effect of one chain slot. The effect classes register here; a type without one is left out of
+    the chain, so the chain passes the voice's audio through unchanged. */
+std::unique_ptr<Effect> makeEffect(PluginParameters::FxTypes, int /*blockSize*/)
+{
+    return nullptr;
+}
+
+juce::AudioParameterBool* enableParameterFor(const SamplerParameters& params, PluginParameters::FxTypes type)
+{
+    switch (type)
+    {
+    case PluginParameters::DISTORTION:
+        return params.distortionEnabled;
+    case PluginParameters::CHORUS:
+        return params.chorusEnabled;
+    case PluginParameters::REVERB:
+        return params.reverbEnabled;
+    case PluginParameters::EQ:
+        return params.eqEnabled;
+    }
+    return nullptr;
+}
+
+/** Equal-power gains at offset d of a crossfade of `length` source samples: in rises, out falls. */
+inline void crossfadeGains(float d, float length, float& gainIn, float& gainOut) noexcept
+{
+    const float x = d * PI_F / length;
+    gainIn = std::sqrt(0.5f + 0.5f * std::cos(PI_F + x));
+    gainOut = std::sqrt(0.5f + 0.5f * std::cos(x));
+}
+
+/** True when the buffer is flagged clear, or when every channel's RMS over n frames is below `limit`
+    (or exactly 0 when `limit` is 0). */
+bool isQuiet(const juce::AudioBuffer<float>& buffer, int n, float limit)
+{
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const float* x = buffer.getReadPointer(ch);
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += (double)x[i] * (double)x[i];
+        const float rms = (float)std::sqrt(sum / (double)n);
+        if (limit == 0.0f ? rms != 0.0f : rms >= limit)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 CustomSamplerVoice::CustomSamplerVoice(const SamplerParameters& p, int size, bool initialize)
     : blockSize(size), params(p)
 {
+    effects.reserve(4);
     if (initialize)
         initializeSample();
 }
 
 CustomSamplerVoice::~CustomSamplerVoice() = default;
 
-void CustomSamplerVoice::startNote(int, float, juce::SynthesiserSound*, int) {}
+//==============================================================================
+// Notes
 
-void CustomSamplerVoice::stopNote(float, bool)
+void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::SynthesiserSound* sound,
+                                   int currentPitchWheelPosition)
 {
+    if (midiNoteNumber < params.midiStart->get() || midiNoteNumber > params.midiEnd->get())
+        return;
+
+    velocity = newVelocity;
+    if (sound == nullptr)
+        return;
+
+    // A voice without an output rate, or not yet set up for the loaded sample, cannot play it.
+    const double outputRate = getSampleRate();
+    if (outputRate <= 0.0 || !isReadyForSample())
+        return;
+
+    sampleRateConversion = (float)((double)params.sampleRate / outputRate);
+
+    noteSampleStart = params.sampleStart.load();
+    noteSampleEnd = params.sampleEnd.load();
+    isWaveform = (float)params.sampleRate / (float)(noteSampleEnd - noteSampleStart + 1) > 20.0f;
+
+    notePlaybackMode = isWaveform ? 0 : params.getPlaybackMode();
+    if (notePlaybackMode == 1 && !STRETCHING_AVAILABLE)
+        notePlaybackMode = 0;
+
+    doLoop = params.isLooping->get() || isWaveform;
+    noteLoopStart = params.loopStart.load();
+    noteLoopEnd = params.loopEnd.load();
+    doStartPortion = doLoop && params.loopingHasStart->get() && noteLoopStart < noteSampleStart && !isWaveform;
+    doEndPortion = doLoop && params.loopingHasEnd->get() && noteLoopEnd > noteSampleEnd && !isWaveform;
+    playStart = doStartPortion ? noteLoopStart : noteSampleStart;
+    playEnd = doEndPortion ? noteLoopEnd : noteSampleEnd;
+
+    attackSamples = (float)(outputRate * (double)params.attack->get() / 1000.0);
+    releaseSamples = (float)(outputRate * (double)params.release->get() / 1000.0);
+    attackCurve = params.attackShape->get();
+    releaseCurve = params.releaseShape->get();
+    if (doEndPortion)
+        releaseSamples = std::min((float)(noteLoopEnd - noteSampleEnd), releaseSamples);
+
+    crossfadeLength = std::min((float)(noteSampleEnd - noteSampleStart + 1) * 0.5f + 1.0f,
+                               (float)params.crossfadeSamples->get());
+
+    noteReleased = false;
+    lowpassActive = false;
+    lowpassCutoff = 0.0f;
+    context = VoiceContext{};
+    context.state = STOPPED;
+    context.position = playStart;
+
+    updateSpeedAndPitch(midiNoteNumber, currentPitchWheelPosition);
+
+    // A "Bungee" note pre-rolls its main stretcher at playStart here.
+
+    effects.clear();
+    initializeFx();
+
+    fxUpdateCountdown = 0;
+    context.state = PLAYING;
+    context.isAttacking = attackSamples > 0.0f;
+}
+
+void CustomSamplerVoice::stopNote(float, bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        noteReleased = true;
+        return;
+    }
+
+    // A hard stop plays on for 50 frames; the next blocks this voice renders fade them out.
+    if (isReadyForSample())
+    {
+        haltScratch.setSize(haltBuffer.getNumChannels(), HALT_FADE_FRAMES, false, false, true);
+        haltScratch.clear();
+        renderNextBlock(haltScratch, 0, HALT_FADE_FRAMES);
+        haltBuffer.makeCopyOf(haltScratch, true);
+        haltFadeIndex = 0;
+    }
+    context.state = STOPPED;
     clearCurrentNote();
 }
 
-void CustomSamplerVoice::pitchWheelMoved(int) {}
+void CustomSamplerVoice::pitchWheelMoved(int newPitchWheelValue)
+{
+    updateSpeedAndPitch(getCurrentlyPlayingNote(), newPitchWheelValue);
+}
+
 void CustomSamplerVoice::controllerMoved(int, int) {}
-void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>&, int, int) {}
 
 void CustomSamplerVoice::setCurrentPlaybackSampleRate(double newRate)
 {
-    if (newRate == 0.0)
+    if (juce::approximatelyEqual(newRate, 0.0))
         return;
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate(newRate);
+    // The time-stretchers get instances for the sample's rate and this rate here.
 }
 
 void CustomSamplerVoice::immediateHalt()
 {
+    context.state = STOPPED;
     clearCurrentNote();
 }
 
-void CustomSamplerVoice::initializeSample() {}
+void CustomSamplerVoice::initializeSample()
+{
+    const int channels = params.sample.getNumChannels();
+    const int frames = 2 * blockSize;
+
+    voiceBuffer.setSize(channels, frames);
+    envelopeBuffer.setSize(channels, frames);
+
+    // Room for every channel of the sample, so that neither the hard stop nor the fade ever allocates.
+    haltBuffer.setSize(std::max(2, channels), HALT_FADE_FRAMES);
+    haltBuffer.clear();
+    haltScratch.setSize(std::max(2, channels), HALT_FADE_FRAMES);
+    haltScratch.clear();
+
+    mainStash.setSize(channels, frames);
+    loopTailStash.setSize(std::max(0, channels - 1), frames);
+    endTailStash.setSize(std::max(0, channels - 1), frames);
+
+    for (auto* set : {&mainLowpass, &loopTailLowpass, &endTailLowpass})
+    {
+        set->clear();
+        for (int ch = 0; ch < channels; ++ch)
+            set->push_back(std::make_unique<LowpassStream>());
+    }
+}
+
+bool CustomSamplerVoice::isReadyForSample() const noexcept
+{
+    const auto channels = params.sample.getNumChannels();
+    return channels > 0 && params.sample.getNumSamples() > 0 && voiceBuffer.getNumChannels() == channels &&
+           (int)mainLowpass.size() == channels && (int)loopTailLowpass.size() == channels &&
+           (int)endTailLowpass.size() == channels;
+}
+
+//==============================================================================
+// Pitch and speed
+
+void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
+{
+    pitchWheel = wheel;
+
+    const double noteHz = juce::MidiMessage::getMidiNoteInHertz(midiNote, 440.0);
+    const float wheelRatio = std::pow(2.0f, ((2.0f * (float)wheel / 16383.0f) - 1.0f) / 12.0f);
+    const float played = (float)noteHz * wheelRatio;
+    const float tuningRatio =
+        std::pow(2.0f, ((float)params.semitoneTuning->get() + (float)params.centTuning->get() / 100.0f) / 12.0f);
+    pitch = played / (440.0f / tuningRatio);
+    stretchSpeed = params.speedFactor->get() * ((pitch - 1.0f) * params.octaveSpeedFactor->get() + 1.0f);
+
+    if (notePlaybackMode == 1)
+    {
+        // The three time-stretchers take pitch and stretchSpeed here.
+        speed = stretchSpeed * sampleRateConversion;
+        return;
+    }
+
+    if (isWaveform)
+    {
+        const float waveformRatio = std::pow(2.0f, ((float)params.waveformSemitoneTuning->get() +
+                                                    (float)params.waveformCentTuning->get() / 100.0f) /
+                                                       12.0f);
+        speed = 0.5f * waveformRatio * played * ((float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength) /
+                (float)getSampleRate();
+    }
+    else
+    {
+        speed = pitch * sampleRateConversion;
+    }
+
+    // Anti-aliasing: whenever the note reads the sample faster than its own rate, the reads pass through a
+    // low-pass at the sample's Nyquist frequency divided by the speed.
+    if (speed > 1.0f)
+    {
+        const float nyquist = (float)params.sampleRate * 0.5f;
+        const float cutoff = nyquist / speed;
+        if (cutoff < nyquist - 10.0f)
+        {
+            if (!lowpassActive)
+            {
+                lowpassActive = true;
+                for (auto& stream : mainLowpass)
+                    stream->reset((int)context.position);
+                // A tail that is already crossfading was read unfiltered so far: its filters start here too.
+                if (context.isLoopCrossfading)
+                    for (auto& stream : loopTailLowpass)
+                        stream->reset((int)(context.position + (long double)loopShift()));
+                if (context.isEndCrossfading)
+                    for (auto& stream : endTailLowpass)
+                        stream->reset((int)context.tailPosition);
+            }
+            lowpassCutoff = cutoff;
+            const auto sections = LowpassStream::makeSections((double)params.sampleRate, (double)cutoff);
+            for (auto* set : {&mainLowpass, &loopTailLowpass, &endTailLowpass})
+                for (auto& stream : *set)
+                    stream->setCoefficients(sections);
+            return;
+        }
+    }
+    lowpassActive = false;
+    lowpassCutoff = 0.0f;
+}
+
+//==============================================================================
+// Envelope
+
+float CustomSamplerVoice::curve(float x, float shape) noexcept
+{
+    if (std::abs(shape) > 0.001f)
+        return (std::exp(x * shape) - 1.0f) / (std::exp(shape) - 1.0f);
+    return x;
+}
 
 float CustomSamplerVoice::getEnvelopeGain() const
 {
-    return 0.0f;
+    const VoiceContext c = context;
+    float attackFactor = 1.0f;
+    float releaseFactor = 1.0f;
+    if (c.isAttacking && attackSamples > 0.0f)
+        attackFactor = curve(c.attackCounter / attackSamples, attackCurve);
+    if (c.isReleasing)
+        releaseFactor = releaseSamples > 0.0f ? curve(1.0f - c.releaseCounter / releaseSamples, releaseCurve) : 0.0f;
+    return juce::jlimit(0.0f, 1.0f, attackFactor * releaseFactor);
+}
+
+//==============================================================================
+// Reading the sample
+
+float CustomSamplerVoice::fetchSample(int channel, long double position, LowpassSet& streams) const
+{
+    const bool lofi = params.skipAntialiasing->get();
+    ReadPoint point;
+    prepareRead(position, lofi, point);
+    return readChannel(channel, point, lofi, streams.empty() ? nullptr : streams[(size_t)channel].get());
+}
+
+float CustomSamplerVoice::lanczosInterpolate(int channel, long double position, LowpassSet& streams) const
+{
+    const long double base = std::floor(position);
+    lanczos::Weights weights;
+    lanczos::computeWeights((double)(position - base), weights);
+    return applyTaps(channel, (int)base, weights, streams.empty() ? nullptr : streams[(size_t)channel].get());
+}
+
+void CustomSamplerVoice::prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept
+{
+    if (position < 0.0L || position >= (long double)params.sample.getNumSamples())
+    {
+        point.silent = true;
+        return;
+    }
+    point.silent = false;
+    const long double base = std::floor(position);
+    point.index = (int)base;
+    if (!lofi)
+        lanczos::computeWeights((double)(position - base), point.weights);
+}
+
+float CustomSamplerVoice::readChannel(int channel, const ReadPoint& point, bool lofi,
+                                      LowpassStream* stream) const noexcept
+{
+    if (point.silent)
+        return 0.0f;
+    if (lofi)
+        return params.sample.getReadPointer(channel)[point.index];
+    return applyTaps(channel, point.index, point.weights, stream);
+}
+
+float CustomSamplerVoice::applyTaps(int channel, int i0, const lanczos::Weights& w,
+                                    LowpassStream* stream) const noexcept
+{
+    const float* x = params.sample.getReadPointer(channel);
+    const int length = params.sample.getNumSamples();
+    const int first = i0 + lanczos::FIRST_TAP;
+    const int last = first + lanczos::NUM_TAPS - 1;
+
+    if (lowpassActive && stream != nullptr)
+    {
+        auto& s = *stream;
+        if (s.next < length)
+            s.fillUpTo(x, length, std::min(last, length - 1));
+        if (first >= s.base && first >= 0 && last < length)
+            return lanczos::apply(s.window(first), w);
+
+        float sum = 0.0f;
+        for (int t = 0; t < lanczos::NUM_TAPS; ++t)
+        {
+            const int j = first + t;
+            if (j >= 0 && j < length && j >= s.base)
+                sum += w[(size_t)t] * s.at(j);
+        }
+        return sum;
+    }
+
+    if (first >= 0 && last < length)
+        return lanczos::apply(x + first, w);
+
+    float sum = 0.0f;
+    for (int t = 0; t < lanczos::NUM_TAPS; ++t)
+    {
+        const int j = first + t;
+        if (j >= 0 && j < length)
+            sum += w[(size_t)t] * x[j];
+    }
+    return sum;
+}
+
+//==============================================================================
+// Rendering
+
+void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    if (context.state == STOPPED && !(effectsActive && getCurrentlyPlayingSound() != nullptr))
+    {
+        clearCurrentNote();
+        return;
+    }
+    if (!isReadyForSample())
+    {
+        context.state = STOPPED;
+        clearCurrentNote();
+        return;
+    }
+    if (numSamples <= 0)
+        return;
+
+    if (numSamples > voiceBuffer.getNumSamples())
+    {
+        // Only for segments longer than twice the block size.
+        voiceBuffer.setSize(voiceBuffer.getNumChannels(), numSamples);
+        envelopeBuffer.setSize(envelopeBuffer.getNumChannels(), numSamples);
+    }
+    voiceBuffer.clear();
+    envelopeBuffer.clear();
+
+    updateSpeedAndPitch(getCurrentlyPlayingNote(), pitchWheel);
+    renderFrames(numSamples);
+
+    if (!runEffectsAndEnvelope(numSamples))
+    {
+        clearCurrentNote();
+        return;
+    }
+    mixInto(output, startSample, numSamples);
+    addHaltFade(output, startSample, numSamples);
+}
+
+void CustomSamplerVoice::renderFrames(int numSamples)
+{
+    VoiceContext c = context;
+    if (c.state == STOPPED)
+    {
+        c.stoppedCounter += numSamples;
+        context = c;
+        return;
+    }
+
+    const int channels = voiceBuffer.getNumChannels();
+    const bool lofi = params.skipAntialiasing->get();
+    const float velocityGain = juce::Decibels::decibelsToGain(40.0f * std::log10(velocity), -100.0f);
+    float* const* out = voiceBuffer.getArrayOfWritePointers();
+    float* const* env = envelopeBuffer.getArrayOfWritePointers();
+
+    ReadPoint head, loopTail, endTail;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (c.state == STOPPED)
+        {
+            c.stoppedCounter += 1;
+            continue;
+        }
+
+        // Where the head and any crossfading tails read in this frame.
+        prepareRead(c.position, lofi, head);
+
+        bool loopFade = false;
+        float loopIn = 0.0f, loopOut = 0.0f;
+        if (c.isLoopCrossfading)
+        {
+            const float d = (float)(c.position - (long double)noteSampleStart);
+            if (d >= crossfadeLength || crossfadeLength == 0.0f)
+                c.isLoopCrossfading = false;
+            else
+            {
+                crossfadeGains(d, crossfadeLength, loopIn, loopOut);
+                // The tail is where the head would be had it not wrapped.
+                prepareRead(c.position + (long double)loopShift(), lofi, loopTail);
+                loopFade = true;
+            }
+        }
+
+        bool endFade = false;
+        float endIn = 0.0f, endOut = 0.0f;
+        if (c.isEndCrossfading)
+        {
+            const float d = (float)(c.position - (long double)noteSampleEnd);
+            if (d >= crossfadeLength)
+                c.isEndCrossfading = false;
+            else
+            {
+                crossfadeGains(d, crossfadeLength, endIn, endOut);
+                prepareRead(c.tailPosition, lofi, endTail);
+                c.tailPosition += speed;
+                endFade = true;
+            }
+        }
+
+        float e = 1.0f;
+        if (c.isAttacking)
+        {
+            if (c.attackCounter >= attackSamples)
+                c.isAttacking = false;
+            else
+                e = curve(c.attackCounter / attackSamples, attackCurve);
+        }
+        if (c.isReleasing)
+            e *= curve(1.0f - c.releaseCounter / releaseSamples, releaseCurve);
+
+        c.attackCounter += 1.0f;
+        if (c.isReleasing)
+            c.releaseCounter += 1.0f;
+        c.position += speed;
+
+        // "Sample Gain" follows the parameter frame by frame.
+        const float gainDb = params.gain->get();
+        if (gainDb != lastGainDb)
+        {
+            lastGainDb = gainDb;
+            lastGain = juce::Decibels::decibelsToGain(gainDb, -100.0f);
+        }
+        const float gain = lastGain * velocityGain;
+
+        // Read before the transitions, which may hand the streams over to a tail.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            float h = readChannel(ch, head, lofi, mainLowpass[(size_t)ch].get());
+            if (loopFade)
+                h = h * loopIn + readChannel(ch, loopTail, lofi, loopTailLowpass[(size_t)ch].get()) * loopOut;
+            if (endFade)
+                h = h * endIn + readChannel(ch, endTail, lofi, endTailLowpass[(size_t)ch].get()) * endOut;
+            out[ch][i] = gain * h;
+            env[ch][i] = e;
+        }
+
+        advanceState(c);
+    }
+
+    context = c;
+}
+
+void CustomSamplerVoice::advanceState(VoiceContext& c)
+{
+    if (c.state == PLAYING_END_PORTION)
+    {
+        if (c.isReleasing)
+            endCheck(c);
+        else
+            automaticRelease(c);
+        return;
+    }
+    if (doLoop)
+        loopStep(c);
+    else if (c.isReleasing)
+        endCheck(c);
+    else if (noteReleased)
+        releaseTransition(c);
+    else
+        automaticRelease(c);
+}
+
+void CustomSamplerVoice::endCheck(VoiceContext& c) const noexcept
+{
+    if (c.position > (long double)playEnd)
+        c.state = STOPPED;
+    else if (c.isReleasing && c.releaseCounter >= releaseSamples)
+        c.state = STOPPED;
+}
+
+void CustomSamplerVoice::automaticRelease(VoiceContext& c) const noexcept
+{
+    // Release early enough that it ends at playEnd.
+    if (c.position > (long double)((float)playEnd - speed * releaseSamples))
+        c.isReleasing = true;
+    endCheck(c);
+}
+
+void CustomSamplerVoice::loopStep(VoiceContext& c)
+{
+    if (c.position >= (long double)((float)noteSampleEnd - crossfadeLength))
+    {
+        c.position -= (long double)loopShift();
+        // The tail carries on the playback from before the wrap; the head reads afresh.
+        exchangeAndReset(mainLowpass, loopTailLowpass, (int)c.position);
+        c.isLoopCrossfading = true;
+    }
+    if (noteReleased && !c.isReleasing)
+        releaseTransition(c);
+    else
+        endCheck(c);
+}
+
+void CustomSamplerVoice::releaseTransition(VoiceContext& c)
+{
+    if (doEndPortion)
+    {
+        c.tailPosition = c.position;
+        c.position = (long double)(noteSampleEnd + 1);
+        exchangeAndReset(mainLowpass, endTailLowpass, noteSampleEnd + 1);
+        c.isEndCrossfading = true;
+        c.state = PLAYING_END_PORTION;
+        automaticRelease(c);
+        return;
+    }
+    c.isReleasing = true;
+    endCheck(c);
+}
+
+void CustomSamplerVoice::exchangeAndReset(LowpassSet& main, LowpassSet& tail, int index) noexcept
+{
+    for (size_t ch = 0; ch < main.size(); ++ch)
+    {
+        std::swap(main[ch], tail[ch]);
+        main[ch]->reset(index);
+    }
+}
+
+//==============================================================================
+// Effects, envelope and output
+
+void CustomSamplerVoice::initializeFx()
+{
+    const auto order = params.getFxOrder();
+    const auto typeAt = [order](size_t k) { return (PluginParameters::FxTypes)((order >> (8 * k)) & 0xffu); };
+
+    bool unchanged = effects.size() >= 4;
+    for (size_t k = 0; unchanged && k < 4; ++k)
+        unchanged = effects[k].type == typeAt(k);
+    if (unchanged)
+        return;
+
+    effects.clear();
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto effect = makeEffect(typeAt(k), blockSize);
+        if (effect == nullptr)
+            continue;
+        EffectSlot slot;
+        slot.type = typeAt(k);
+        slot.effect = std::move(effect);
+        slot.enableParameter = enableParameterFor(params, slot.type);
+        effects.push_back(std::move(slot));
+    }
+}
+
+void CustomSamplerVoice::applyEnvelope(int numSamples)
+{
+    if (voiceBuffer.hasBeenCleared())
+        return;
+    for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
+        juce::FloatVectorOperations::multiply(voiceBuffer.getWritePointer(ch), envelopeBuffer.getReadPointer(ch),
+                                              numSamples);
+}
+
+bool CustomSamplerVoice::runEffectsAndEnvelope(int numSamples)
+{
+    if (fxUpdateCountdown == 4)
+        initializeFx();
+
+    const bool fxBeforeEnvelope = params.preFx->get();
+    if (!fxBeforeEnvelope)
+        applyEnvelope(numSamples);
+
+    const float outputRate = (float)getSampleRate();
+    // Frames after the stop during which silence must not end a reverb.
+    const int tailWindow = (int)(outputRate * params.reverbPredelay->get() / 1000.0f + 1000.0f);
+    const bool stoppedLongBlock = context.state == STOPPED && numSamples > 10;
+
+    bool anyActive = false;
+    for (auto& slot : effects)
+    {
+        const bool enabled = slot.enableParameter != nullptr && slot.enableParameter->get();
+        if (slot.initialized)
+            slot.initialized = enabled;
+        if (!enabled)
+            continue;
+        if (!slot.initialized)
+        {
+            slot.effect->initialize(voiceBuffer.getNumChannels(), (int)outputRate);
+            slot.effect->updateParams(params, false);
+            slot.initialized = true;
+        }
+        anyActive = true;
+        if (slot.finished)
+            continue;
+        if (fxUpdateCountdown == 4)
+            slot.effect->updateParams(params, true);
+        slot.effect->process(voiceBuffer, numSamples, 0);
+        if (stoppedLongBlock && (slot.type != PluginParameters::REVERB || context.stoppedCounter > tailWindow) &&
+            isQuiet(voiceBuffer, numSamples, 0.0f))
+            slot.finished = true;
+    }
+
+    if (fxBeforeEnvelope)
+        applyEnvelope(numSamples);
+
+    if (--fxUpdateCountdown <= 0)
+        fxUpdateCountdown = 4;
+
+    effectsActive = fxBeforeEnvelope ? false : (anyActive && !effects.empty());
+
+    if (stoppedLongBlock && anyActive && context.stoppedCounter > tailWindow &&
+        isQuiet(voiceBuffer, numSamples, 0.0001f))
+        return false;
+    return true;
+}
+
+void CustomSamplerVoice::mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const
+{
+    const int voiceChannels = voiceBuffer.getNumChannels();
+    const int outputChannels = output.getNumChannels();
+    if (voiceChannels == 0 || outputChannels == 0)
+        return;
+
+    if (params.monoOutput->get())
+    {
+        const float g = 1.0f / (float)voiceChannels;
+        for (int j = 0; j < outputChannels; ++j)
+            for (int c = 0; c < voiceChannels; ++c)
+                output.addFrom(j, startSample, voiceBuffer, c, 0, numSamples, g);
+        return;
+    }
+
+    if (voiceChannels > outputChannels)
+    {
+        // Each output averages its share of the voice's channels.
+        const float r = (float)voiceChannels / (float)outputChannels;
+        for (int j = 0; j < outputChannels; ++j)
+        {
+            const int lo = (int)((float)j * r);
+            const int hi = std::min(voiceChannels, (int)((float)(j + 1) * r));
+            if (hi <= lo)
+                continue;
+            const float g = 1.0f / (float)(hi - lo);
+            for (int c = lo; c < hi; ++c)
+                output.addFrom(j, startSample, voiceBuffer, c, 0, numSamples, g);
+        }
+        return;
+    }
+
+    // Each voice channel feeds its share of the outputs at full level.
+    const float r = (float)outputChannels / (float)voiceChannels;
+    for (int c = 0; c < voiceChannels; ++c)
+    {
+        const int lo = (int)((float)c * r);
+        const int hi = std::min(outputChannels, (int)((float)(c + 1) * r));
+        for (int j = lo; j < hi; ++j)
+            output.addFrom(j, startSample, voiceBuffer, c, 0, numSamples);
+    }
+}
+
+void CustomSamplerVoice::addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    // The storage holds every channel of the sample, so this never reallocates.
+    haltBuffer.setSize(voiceBuffer.getNumChannels(), HALT_FADE_FRAMES, true, true, true);
+    if (haltFadeIndex >= HALT_FADE_FRAMES)
+        return;
+
+    const int channels = std::min(haltBuffer.getNumChannels(), output.getNumChannels());
+    for (int i = 0; i < numSamples && haltFadeIndex < HALT_FADE_FRAMES; ++i, ++haltFadeIndex)
+    {
+        const float g = (float)(HALT_FADE_FRAMES - haltFadeIndex) / (float)HALT_FADE_FRAMES;
+        for (int k = 0; k < channels; ++k)
+            output.getWritePointer(k)[startSample + i] += haltBuffer.getSample(k, haltFadeIndex) * g;
+    }
 }

@@ -139,8 +139,8 @@ private:
 
     bool isReadyForSample() const noexcept;
     void prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept;
-    float readChannel(int channel, const ReadPoint& point, bool lofi, LowpassStream& stream) const noexcept;
-    float applyTaps(int channel, int i0, const lanczos::Weights& w, LowpassStream& stream) const noexcept;
+    float readChannel(int channel, const ReadPoint& point, bool lofi, LowpassStream* stream) const noexcept;
+    float applyTaps(int channel, int i0, const lanczos::Weights& w, LowpassStream* stream) const noexcept;
 
     void advanceState(VoiceContext& c);
     void endCheck(VoiceContext& c) const noexcept;

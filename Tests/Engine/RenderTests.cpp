@@ -1,0 +1,408 @@
+// Rendering: the playback state machine, crossfades, gains, channel mapping and the hard-stop fade.
+
+#include "EngineRig.h"
+
+using namespace enginetest;
+namespace PP = PluginParameters;
+
+namespace
+{
+/** A rig at the exact unit-speed rates with a ramp sample of `length` frames loaded. */
+struct UnitRig : EngineRig
+{
+    explicit UnitRig(int length = 60000, int channels = 1) : EngineRig(UNIT_OUTPUT_RATE, 1, 64)
+    {
+        sample = rampSample(channels, length);
+        load(sample, UNIT_SAMPLE_RATE);
+    }
+
+    void play(float velocity = 1.0f)
+    {
+        noteOn(UNIT_NOTE, velocity);
+        ASSERT_EQ(voice().speed, 1.0f);
+        ASSERT_FALSE(voice().isWaveform);
+    }
+
+    float x(int i, int ch = 0) const { return sample.getSample(ch, i); }
+
+    juce::AudioBuffer<float> sample;
+};
+
+// Regions shorter than a twentieth of the sample rate play as waveforms; the regions here are longer.
+constexpr int R = 20000;   // region length
+constexpr int E = R - 1;   // last sample of a region starting at 0
+constexpr int REL = 280;   // a one-millisecond release, in frames
+
+float equalPowerIn(float d, float length)
+{
+    return std::sqrt(0.5f + 0.5f * std::cos(3.14159274f + d * 3.14159274f / length));
+}
+
+float equalPowerOut(float d, float length)
+{
+    return std::sqrt(0.5f + 0.5f * std::cos(d * 3.14159274f / length));
+}
+
+//==============================================================================
+// A note without loop
+
+TEST(PlainNote, ReleasesAutomaticallySoThatTheReleaseEndsAtTheRegionEnd)
+{
+    UnitRig rig;
+    rig.setBounds(0, E, 0, E);
+    rig.set(PP::RELEASE, 1.0f);
+    rig.play();
+    const auto out = rig.render(R + 100);
+
+    // The release starts in frame E - REL, whose advanced position exceeds E - REL; the next frame still has
+    // gain 1 (release counter 0), the one after is the first below it.
+    const int lastFull = E - REL + 1;
+    for (int i = 0; i <= lastFull; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i)) << i;
+    for (int i = lastFull + 1; i <= E; ++i)
+    {
+        const float e = 1.0f - (float)(i - lastFull) / (float)REL;
+        ASSERT_NEAR(out.getSample(0, i), rig.x(i) * e, 1e-5f) << i;
+    }
+    // The frame whose advanced position exceeds the region's end is the last one written.
+    EXPECT_GT(std::abs(out.getSample(0, E)), 0.0f);
+    for (int i = E + 1; i < R + 100; ++i)
+        ASSERT_EQ(out.getSample(0, i), 0.0f) << i;
+    EXPECT_EQ(rig.voice().context.state, STOPPED);
+    EXPECT_FALSE(rig.voice().isVoiceActive());
+}
+
+TEST(PlainNote, WithoutReleaseStopsRightAfterTheRegionEnd)
+{
+    UnitRig rig;
+    rig.setBounds(100, E, 0, E);
+    rig.play();
+    const auto out = rig.render(R);
+    for (int i = 0; i < R - 100; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(100 + i)) << i;
+    for (int i = R - 100; i < R; ++i)
+        ASSERT_EQ(out.getSample(0, i), 0.0f) << i;
+}
+
+TEST(PlainNote, NoteOffReleasesEarlier)
+{
+    UnitRig rig;
+    rig.set(PP::RELEASE, 1.0f);
+    rig.play();
+    rig.render(640);
+    rig.noteOff(UNIT_NOTE);
+    const auto out = rig.render(640);
+    EXPECT_FLOAT_EQ(out.getSample(0, 1), rig.x(641)); // release counter still 0
+    EXPECT_NEAR(out.getSample(0, 2), rig.x(642) * (1.0f - 1.0f / (float)REL), 1e-6f);
+    EXPECT_GT(std::abs(out.getSample(0, REL)), 0.0f);
+    EXPECT_EQ(out.getMagnitude(0, REL + 1, 640 - REL - 1), 0.0f);
+    EXPECT_EQ(rig.voice().context.state, STOPPED);
+}
+
+//==============================================================================
+// Loops
+
+TEST(Loop, WrapsWithAnEqualPowerCrossfade)
+{
+    UnitRig rig;
+    rig.setBounds(0, E, 0, E);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 100.0f);
+    rig.play();
+    const int period = R - 100;
+    const auto out = rig.render(3 * period);
+    ASSERT_FLOAT_EQ(rig.voice().crossfadeLength, 100.0f);
+
+    // The region plays until the head advances to E - 100, which wraps it to -1.
+    for (int i = 0; i <= period - 2; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i)) << i;
+    // Next frame: the head at -1 reads silence, the tail carries on where the head would have been.
+    EXPECT_NEAR(out.getSample(0, period - 1), equalPowerOut(-1.0f, 100.0f) * rig.x(period - 1), 1e-6f);
+    // Then the head at 0..99 fades in while the tail fades out, the squares of the gains adding to 1.
+    for (int k = 0; k < 100; ++k)
+    {
+        const float gin = equalPowerIn((float)k, 100.0f);
+        const float gout = equalPowerOut((float)k, 100.0f);
+        ASSERT_NEAR(gin * gin + gout * gout, 1.0f, 1e-6f);
+        ASSERT_NEAR(out.getSample(0, period + k), gin * rig.x(k) + gout * rig.x(period + k), 1e-5f) << k;
+    }
+    EXPECT_NEAR(out.getSample(0, period + 50), 0.70710678f * (rig.x(50) + rig.x(period + 50)), 1e-5f);
+    // The head alone again, and the loop repeats every `period` frames.
+    for (int i = period + 100; i < 2 * period - 2; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i - period)) << i;
+    for (int i = period + 100; i < 2 * period; ++i)
+        ASSERT_NEAR(out.getSample(0, i + period), out.getSample(0, i), 1e-6f) << i;
+    EXPECT_EQ(rig.voice().context.state, PLAYING);
+}
+
+float largestStepOfALoopedSine(int crossfade)
+{
+    // A sine whose region does not hold a whole number of periods: a plain cut jumps by about 0.84 here.
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    juce::AudioBuffer<float> sine(1, 30000);
+    for (int i = 0; i < 30000; ++i)
+        sine.setSample(0, i, std::sin(0.05f * (float)i));
+    rig.load(sine, UNIT_SAMPLE_RATE);
+    rig.setBounds(500, 500 + R, 500, 500 + R);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, (float)crossfade);
+    rig.noteOn(UNIT_NOTE);
+    const auto out = rig.render(3 * R);
+    float largest = 0.0f;
+    for (int i = 1; i < 3 * R; ++i)
+        largest = std::max(largest, std::abs(out.getSample(0, i) - out.getSample(0, i - 1)));
+    return largest;
+}
+
+TEST(Loop, HasNoDiscontinuityAtTheWrap)
+{
+    // The sine's own steps reach 0.05 (up to about 0.08 while two phases mix at equal power).
+    EXPECT_LT(largestStepOfALoopedSine(400), 0.1f);
+    EXPECT_GT(largestStepOfALoopedSine(0), 0.5f);
+}
+
+TEST(Loop, ZeroCrossfadeWrapsAtTheRegionEndWithoutATail)
+{
+    UnitRig rig;
+    rig.setBounds(0, E, 0, E);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 0.0f);
+    rig.play();
+    const auto out = rig.render(2 * R + 500);
+    for (int i = 0; i <= E - 1; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i)) << i;
+    // Advancing to the region's end wraps the head to -1 (silence for one frame), then the region repeats
+    // unmixed.
+    EXPECT_EQ(out.getSample(0, E), 0.0f);
+    for (int i = R; i <= R + E - 1; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i - R)) << i;
+    EXPECT_EQ(out.getSample(0, R + E), 0.0f);
+    EXPECT_FALSE(rig.voice().context.isLoopCrossfading);
+}
+
+TEST(Loop, StartPortionPlaysOnceBeforeTheLoop)
+{
+    UnitRig rig;
+    rig.setBounds(200, E, 0, E);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::LOOPING_HAS_START, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 0.0f);
+    rig.play();
+    const auto out = rig.render(2 * R);
+    for (int i = 0; i <= E - 1; ++i)
+        ASSERT_FLOAT_EQ(out.getSample(0, i), rig.x(i)) << i;
+    // The loop then restarts one before "Sample Start" and covers R - 200 frames.
+    for (int m = 0; m < R - 200; ++m)
+        ASSERT_FLOAT_EQ(out.getSample(0, E + m), rig.x(199 + m)) << m;
+}
+
+TEST(Loop, NoteOffWithoutEndPortionKeepsLoopingThroughTheRelease)
+{
+    UnitRig rig;
+    rig.setBounds(0, E, 0, E);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 50.0f);
+    rig.set(PP::RELEASE, 2.0f);
+    rig.play();
+    rig.render(E - 300);
+    rig.noteOff(UNIT_NOTE);
+    const auto out = rig.render(700);
+    // The release runs its 2 * REL frames (after the frame of the note-off) while the loop wraps underneath.
+    for (int i = 0; i < 2 * REL - 1; ++i)
+        ASSERT_GT(std::abs(out.getSample(0, i)) + std::abs(out.getSample(0, i + 1)), 0.0f) << i;
+    EXPECT_EQ(out.getMagnitude(0, 2 * REL + 1, 700 - 2 * REL - 1), 0.0f);
+    EXPECT_EQ(rig.voice().context.state, STOPPED);
+    EXPECT_LT(rig.voice().context.position, 1000.0L); // it wrapped
+}
+
+TEST(Loop, NoteOffJumpsIntoTheEndPortionAndPlaysItOut)
+{
+    UnitRig rig;
+    rig.setBounds(100, E, 0, E + 500);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::LOOPING_HAS_END, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 50.0f);
+    rig.set(PP::RELEASE, 1.0f); // REL frames, within the 500-sample end portion
+    rig.play();
+    rig.render(1500);
+    const long double before = rig.voice().context.position;
+    ASSERT_EQ(before, 1600.0L);
+    rig.noteOff(UNIT_NOTE);
+    const auto out = rig.render(700);
+    auto& v = rig.voice();
+    ASSERT_FLOAT_EQ(v.releaseSamples, (float)REL);
+
+    // Frame 0 still plays the loop; its transition jumps the head to E + 1.
+    ASSERT_FLOAT_EQ(out.getSample(0, 0), rig.x(1600));
+    // The crossfade's offset counts from "Sample End": 1 at the head's first frame in the end portion.
+    for (int k = 0; k < 49; ++k)
+    {
+        const float expected = equalPowerIn((float)(k + 1), 50.0f) * rig.x(R + k) +
+                               equalPowerOut((float)(k + 1), 50.0f) * rig.x(1601 + k);
+        ASSERT_NEAR(out.getSample(0, 1 + k), expected, 1e-5f) << k;
+    }
+    // Head alone from R + 49; the release starts once the head passes E + 500 - REL.
+    const int lastFull = 500 - REL;
+    for (int k = 49; k <= lastFull; ++k)
+        ASSERT_FLOAT_EQ(out.getSample(0, 1 + k), rig.x(R + k)) << k;
+    for (int k = lastFull + 1; k < 500; ++k)
+        ASSERT_NEAR(out.getSample(0, 1 + k), rig.x(R + k) * (1.0f - (float)(k - lastFull) / (float)REL), 1e-5f)
+            << k;
+    // The end portion ends when the head passes E + 500.
+    for (int k = 500; k < 699; ++k)
+        ASSERT_EQ(out.getSample(0, 1 + k), 0.0f) << k;
+    EXPECT_EQ(v.context.state, STOPPED);
+}
+
+//==============================================================================
+// Gains
+
+struct VelocityCase
+{
+    float velocity;
+    float expectedGain;
+};
+
+class VelocityGain : public ::testing::TestWithParam<VelocityCase>
+{
+};
+
+TEST_P(VelocityGain, IsTheSquareAboveMinus100Decibels)
+{
+    UnitRig rig;
+    rig.play(GetParam().velocity);
+    const auto out = rig.render(100);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NEAR(out.getSample(0, i), rig.x(i) * GetParam().expectedGain, 1e-7f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VelocityGain,
+                         ::testing::Values(VelocityCase{1.0f, 1.0f}, VelocityCase{0.5f, 0.25f},
+                                           VelocityCase{0.0032f, 0.0032f * 0.0032f}, VelocityCase{0.003f, 0.0f},
+                                           VelocityCase{0.0f, 0.0f}));
+
+TEST(SampleGain, AppliesInDecibelsWithAFloor)
+{
+    UnitRig rig;
+    rig.set(PP::SAMPLE_GAIN, -6.0f);
+    rig.play();
+    auto out = rig.render(64);
+    EXPECT_NEAR(out.getSample(0, 10), rig.x(10) * 0.50118723f, 1e-6f);
+    rig.set(PP::SAMPLE_GAIN, 12.0f);
+    out = rig.render(64);
+    EXPECT_NEAR(out.getSample(0, 10), rig.x(74) * 3.9810717f, 1e-5f);
+}
+
+//==============================================================================
+// Channel mapping
+
+struct MappingCase
+{
+    const char* name;
+    std::vector<float> voiceChannels; // a constant per sample channel
+    int outputChannels;
+    bool mono;
+    std::vector<float> expected; // per output channel
+};
+
+class ChannelMapping : public ::testing::TestWithParam<MappingCase>
+{
+};
+
+TEST_P(ChannelMapping, SpreadsOrAveragesTheSampleChannels)
+{
+    const auto& c = GetParam();
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    const int numChannels = (int)c.voiceChannels.size();
+    juce::AudioBuffer<float> sample(numChannels, 60000);
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
+    rig.load(sample, UNIT_SAMPLE_RATE);
+    rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    rig.noteOn(UNIT_NOTE);
+    const auto out = rig.render(200, c.outputChannels);
+    for (int j = 0; j < c.outputChannels; ++j)
+        EXPECT_NEAR(out.getSample(j, 100), c.expected[(size_t)j], 1e-6f) << "output " << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChannelMapping,
+    ::testing::Values(MappingCase{"mono_on_stereo", {0.5f}, 2, false, {0.5f, 0.5f}},
+                      MappingCase{"stereo_on_stereo", {0.2f, 0.6f}, 2, false, {0.2f, 0.6f}},
+                      MappingCase{"stereo_mono_output", {0.2f, 0.6f}, 2, true, {0.4f, 0.4f}},
+                      MappingCase{"stereo_on_mono", {0.2f, 0.6f}, 1, false, {0.4f}},
+                      MappingCase{"three_on_stereo", {0.1f, 0.3f, 0.5f}, 2, false, {0.1f, 0.4f}},
+                      MappingCase{"three_mono_output", {0.1f, 0.3f, 0.5f}, 2, true, {0.3f, 0.3f}},
+                      MappingCase{"mono_on_three", {0.5f}, 3, false, {0.5f, 0.5f, 0.5f}},
+                      MappingCase{"stereo_on_four", {0.2f, 0.6f}, 4, false, {0.2f, 0.2f, 0.6f, 0.6f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+//==============================================================================
+// Hard stops
+
+TEST(HardStop, StolenVoiceFadesFromFullToOneFiftieth)
+{
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    rig.load(constantSample(1, 20000, 1.0f), UNIT_SAMPLE_RATE);
+    rig.noteOn(UNIT_NOTE, 1.0f, 1);
+    rig.render(128);
+    rig.noteOn(UNIT_NOTE, 1.0f, 2); // the only voice is stolen
+    const auto out = rig.render(128);
+    // The new note plays at 1; the old one's 50 frames are added, fading linearly.
+    EXPECT_NEAR(out.getSample(0, 0), 2.0f, 1e-6f);
+    for (int j = 0; j < 50; ++j)
+        ASSERT_NEAR(out.getSample(0, j), 1.0f + (float)(50 - j) / 50.0f, 1e-6f) << j;
+    EXPECT_NEAR(out.getSample(0, 49), 1.0f + 1.0f / 50.0f, 1e-6f);
+    for (int j = 50; j < 128; ++j)
+        ASSERT_NEAR(out.getSample(0, j), 1.0f, 1e-6f) << j;
+}
+
+TEST(HardStop, AMonoSamplesFadeReachesOnlyTheFirstOutput)
+{
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    rig.load(constantSample(1, 20000, 1.0f), UNIT_SAMPLE_RATE);
+    rig.noteOn(UNIT_NOTE, 1.0f, 1);
+    rig.render(128, 2);
+    rig.noteOn(UNIT_NOTE, 1.0f, 2);
+    const auto out = rig.render(64, 2);
+    EXPECT_NEAR(out.getSample(0, 10), 1.0f + 40.0f / 50.0f, 1e-6f);
+    EXPECT_NEAR(out.getSample(1, 10), 1.0f, 1e-6f);
+}
+
+TEST(HardStop, ImmediateHaltLeavesNoFade)
+{
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    rig.load(constantSample(1, 20000, 1.0f), UNIT_SAMPLE_RATE);
+    rig.noteOn(UNIT_NOTE);
+    rig.render(128);
+    rig.voice().immediateHalt();
+    EXPECT_FALSE(rig.voice().isVoiceActive());
+    EXPECT_EQ(rig.render(64).getMagnitude(0, 64), 0.0f);
+    rig.noteOn(UNIT_NOTE);
+    const auto out = rig.render(64);
+    EXPECT_NEAR(out.getMagnitude(0, 64), 1.0f, 1e-6f);
+}
+
+TEST(HardStop, AStoppedVoicesHaltBufferIsSilent)
+{
+    EngineRig rig(2000.0); // a 100-sample region at 2000 Hz repeats 20 times a second: not a waveform
+    rig.load(constantSample(1, 1000, 1.0f), 2000);
+    rig.setBounds(0, 99, 0, 99);
+    rig.noteOn(UNIT_NOTE, 1.0f, 1);
+    rig.render(128); // the note ended at frame 100; the voice still holds it until its next block
+    rig.voice().stopNote(0.0f, false);
+    EXPECT_EQ(rig.voice().haltBuffer.getMagnitude(0, CustomSamplerVoice::HALT_FADE_FRAMES), 0.0f);
+}
+
+//==============================================================================
+
+TEST(Context, IsStoredOncePerBlockForTheViews)
+{
+    UnitRig rig;
+    rig.play();
+    rig.render(64);
+    EXPECT_EQ(rig.voice().context.position, 64.0L);
+    EXPECT_EQ(rig.voice().context.state, PLAYING);
+    EXPECT_EQ(rig.voice().getEnvelopeGain(), 1.0f);
+}
+} // namespace
