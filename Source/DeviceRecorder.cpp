@@ -24,8 +24,9 @@ void DeviceRecorder::audioDeviceStopped()
         recordingFinished();
 }
 
-void DeviceRecorder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                                      float* const*, int, int numSamples,
+void DeviceRecorder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
+                                                      int numInputChannels, float* const*, int,
+                                                      int numSamples,
                                                       const juce::AudioIODeviceCallbackContext&)
 {
     if (!shouldRecord.load())

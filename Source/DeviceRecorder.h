@@ -57,7 +57,8 @@ public:
     void removeListener(DeviceRecorderListener* listener) { listeners.removeFirstMatchingValue(listener); }
 
     void audioDeviceIOCallbackWithContext(const float* const* inputChannelData, int numInputChannels,
-                                          float* const* outputChannelData, int numOutputChannels, int numSamples,
+                                          float* const* outputChannelData, int numOutputChannels,
+                                          int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
@@ -68,7 +69,10 @@ public:
     void recordingFinished();
 
     /** The chunks of the current (or last) recording, oldest first. */
-    const std::vector<std::unique_ptr<juce::AudioBuffer<float>>>& getChunks() const noexcept { return chunks; }
+    const std::vector<std::unique_ptr<juce::AudioBuffer<float>>>& getChunks() const noexcept
+    {
+        return chunks;
+    }
     int getSampleRate() const noexcept { return sampleRate; }
     int getTotalSamples() const noexcept { return totalSamples; }
     int getWritePosition() const noexcept { return writePos; }

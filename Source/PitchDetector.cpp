@@ -85,7 +85,8 @@ void PitchDetector::detectPitch()
 
             const auto& sample = *sampleToAnalyse;
             const juce::int64 first = juce::jmax(position, (juce::int64)0);
-            const juce::int64 last = juce::jmin((juce::int64)endSample, (juce::int64)sample.getNumSamples() - 1);
+            const juce::int64 last =
+                juce::jmin((juce::int64)endSample, (juce::int64)sample.getNumSamples() - 1);
             if (sample.getNumChannels() == 0 || first > last)
                 break;
 

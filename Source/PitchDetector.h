@@ -38,8 +38,8 @@ public:
     ~PitchDetector() override;
 
     /**
-        Starts a detection of `sample` from `start` to `end` (both included) at `rate`. `guard` must be held by
-        whoever swaps the sample and `generation` (read under `guard`) must change with every swap. Returns
+        Starts a detection of `sample` from `start` to `end` (both included) at `rate`. `guard` must be held
+       by whoever swaps the sample and `generation` (read under `guard`) must change with every swap. Returns
         false, and changes nothing, while a detection is still running.
     */
     bool startDetection(juce::AudioBuffer<float>& sample, int start, int end, double rate,

@@ -18,9 +18,10 @@ juce::AudioBuffer<float> makeRegion(bool tone)
     juce::Random random(3);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
-            audio.setSample(c, i,
-                            tone ? (float)(0.4 * std::sin(juce::MathConstants<double>::twoPi * 220.0 * i / rate))
-                                 : random.nextFloat() * 2.0f - 1.0f);
+            audio.setSample(
+                c, i,
+                tone ? (float)(0.4 * std::sin(juce::MathConstants<double>::twoPi * 220.0 * i / rate))
+                     : random.nextFloat() * 2.0f - 1.0f);
     return audio;
 }
 
@@ -54,8 +55,14 @@ void detection(benchmark::State& state, bool tone)
     }
 }
 
-void detectionOfNoise(benchmark::State& state) { detection(state, false); }
-void detectionOfTone(benchmark::State& state) { detection(state, true); }
+void detectionOfNoise(benchmark::State& state)
+{
+    detection(state, false);
+}
+void detectionOfTone(benchmark::State& state)
+{
+    detection(state, true);
+}
 } // namespace
 
 BENCHMARK(plainPass)->Unit(benchmark::kMillisecond);

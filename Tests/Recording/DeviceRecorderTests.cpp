@@ -234,13 +234,13 @@ TEST(RecorderRoundTrip, RecordingAndQueueHoldExactlyTheInput)
         int blockSize;
     };
     const Case cases[] = {
-        {1, 44100.0, 1},   {2, 48000.0, 1},    {1, 48000.0, 7},    {2, 44100.0, 64},  {2, 48000.0, 512},
-        {1, 44100.0, 735}, {2, 44100.0, 736},  {1, 48000.0, 1024}, {2, 48000.0, 4096}, {2, 44100.0, 4096},
+        {1, 44100.0, 1},   {2, 48000.0, 1},   {1, 48000.0, 7},    {2, 44100.0, 64},   {2, 48000.0, 512},
+        {1, 44100.0, 735}, {2, 44100.0, 736}, {1, 48000.0, 1024}, {2, 48000.0, 4096}, {2, 44100.0, 4096},
     };
     for (const auto& c : cases)
     {
-        const std::string what = std::to_string(c.channels) + " ch, " + std::to_string((int)c.rate) + " Hz, blocks of "
-                                 + std::to_string(c.blockSize);
+        const std::string what = std::to_string(c.channels) + " ch, " + std::to_string((int)c.rate) +
+                                 " Hz, blocks of " + std::to_string(c.blockSize);
         Rig rig(c.rate);
         const int frames = c.blockSize == 1 ? 5000 : 30000;
         const auto audio = testsupport::makeSignal(c.channels, frames, c.rate, (juce::uint32)c.blockSize);
@@ -290,7 +290,8 @@ TEST(RecorderQueue, EveryRecordingClearsFirstAndTheQueueCanBeSwitchedOff)
         types.push_back(item.type);
     using T = RecordingBufferChange::RecordingBufferChangeType;
     // Blocks of 256 at 48 kHz flush at 1024 frames: 3000 = 1024 + 1024 + 952, 2000 = 1024 + 976.
-    const std::vector<T> expected = {T::CLEAR, T::APPEND, T::APPEND, T::APPEND, T::CLEAR, T::APPEND, T::APPEND};
+    const std::vector<T> expected = {T::CLEAR, T::APPEND, T::APPEND, T::APPEND,
+                                     T::CLEAR, T::APPEND, T::APPEND};
     EXPECT_EQ(types, expected);
     ASSERT_EQ(rig.listener.deliveries.size(), 2u);
     expectSameAudio(rig.listener.deliveries[1].recording, second, "second recording");
@@ -311,10 +312,10 @@ TEST(RecorderChannels, FewerInputChannelsReduceTheRecording)
     Rig rig(48000.0);
     const auto audio = testsupport::makeSignal(2, 3000, 48000.0);
     rig.recorder.shouldRecord = true;
-    rig.block(audio, 0, 1000);                       // flushed as a stereo chunk
-    rig.block(slice(audio, 1, 1000, 500), 0, 500);   // mono from here on
-    rig.block(slice(audio, 1, 1500, 500), 0, 500);   // flushed as a mono chunk
-    rig.block(audio, 2000, 1000);                    // stereo again: a mono recording stays mono
+    rig.block(audio, 0, 1000);                     // flushed as a stereo chunk
+    rig.block(slice(audio, 1, 1000, 500), 0, 500); // mono from here on
+    rig.block(slice(audio, 1, 1500, 500), 0, 500); // flushed as a mono chunk
+    rig.block(audio, 2000, 1000);                  // stereo again: a mono recording stays mono
     rig.recorder.shouldRecord = false;
     rig.emptyBlock(1);
 
@@ -329,10 +330,13 @@ TEST(RecorderDeviceStop, StoppingTheDeviceFinishesOnTheStoppingThreadAndKeepsThe
     rig.recorder.shouldRecord = true;
     rig.play(slice(audio, 2, 0, 3000), 100);
     std::thread::id stopper;
-    std::thread([&] {
-        stopper = std::this_thread::get_id();
-        rig.recorder.audioDeviceStopped();
-    }).join();
+    std::thread(
+        [&]
+        {
+            stopper = std::this_thread::get_id();
+            rig.recorder.audioDeviceStopped();
+        })
+        .join();
 
     ASSERT_EQ(rig.listener.deliveries.size(), 1u);
     EXPECT_EQ(rig.listener.deliveries[0].thread, stopper);
@@ -381,7 +385,8 @@ TEST(RecorderDeviceStop, RecorderLeavesTheDeviceManagerWhenDestroyed)
 namespace
 {
 /** The processor's recorder, fed one recording of `audio` from a device at `rate`. */
-void recordThroughProcessor(TovrelAudioProcessor& processor, const juce::AudioBuffer<float>& audio, double rate)
+void recordThroughProcessor(TovrelAudioProcessor& processor, const juce::AudioBuffer<float>& audio,
+                            double rate)
 {
     FakeDevice device(rate);
     auto& recorder = processor.deviceRecorder;
@@ -394,7 +399,8 @@ void recordThroughProcessor(TovrelAudioProcessor& processor, const juce::AudioBu
             {
                 const int count = juce::jmin(480, audio.getNumSamples() - offset);
                 const float* inputs[] = {audio.getReadPointer(0, offset), audio.getReadPointer(1, offset)};
-                recorder.audioDeviceIOCallbackWithContext(inputs, audio.getNumChannels(), nullptr, 0, count, {});
+                recorder.audioDeviceIOCallbackWithContext(inputs, audio.getNumChannels(), nullptr, 0, count,
+                                                          {});
             }
             recorder.shouldRecord = false;
             recorder.audioDeviceIOCallbackWithContext(nullptr, 0, nullptr, 0, 480, {});
@@ -481,7 +487,8 @@ TEST(ProcessorRecording, LargestEmbeddableRecordingIsInstalledOneMoreFrameAsksFo
         }
 
         // Saved as a 16-bit WAV file through the dialog, then loaded from it.
-        ASSERT_TRUE(testsupport::pumpUntil([&] { return processor->sampleBuffer.getNumSamples() == frames; }, 30000));
+        ASSERT_TRUE(
+            testsupport::pumpUntil([&] { return processor->sampleBuffer.getNumSamples() == frames; }, 30000));
         drainMessages();
         ASSERT_EQ(dialogLog->titles.size(), 1);
         EXPECT_EQ(dialogLog->titles[0], "Recording too large for plugin state, save to a file");
@@ -490,7 +497,8 @@ TEST(ProcessorRecording, LargestEmbeddableRecordingIsInstalledOneMoreFrameAsksFo
                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles);
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(target.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader(
+            wav.createReaderFor(target.createInputStream().release(), true));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(reader->bitsPerSample, 16u);
         EXPECT_EQ(reader->numChannels, 2u);
@@ -517,7 +525,7 @@ TEST(ProcessorRecording, CancelledOrUnwritableSaveDropsTheRecording)
 
     auto dialogs = std::make_unique<testsupport::ScriptedDialogs>();
     auto* dialogLog = dialogs.get();
-    dialogLog->answers.add(juce::File());                                            // cancelled
+    dialogLog->answers.add(juce::File());                                           // cancelled
     dialogLog->answers.add(folder.file("missing folder").getChildFile("take.wav")); // cannot be written
     processor->setFileDialogs(std::move(dialogs));
     folder.file("missing folder").replaceWithText("a file where the folder should be");

@@ -79,8 +79,8 @@ TEST(TuningWriteBack, DetectedPitchBecomesSemitonesAndCentsFoldedByOctaves)
         {440.0, 0, 0},
         {440.0 * std::pow(2.0, 0.9999 / 12.0), 0, -99},
         {440.0 * std::pow(2.0, -0.5 / 12.0), 0, 50},
-        {27.5, 0, 0},       // four octaves down: folded to exactly 0
-        {20000.0, -6, -7},  // -66.08 semitones folds to -6.08
+        {27.5, 0, 0},      // four octaves down: folded to exactly 0
+        {20000.0, -6, -7}, // -66.08 semitones folds to -6.08
     };
     auto processor = testsupport::makeProcessor();
     for (const auto& c : cases)
@@ -165,9 +165,8 @@ TEST(Detection, RegionIsReadFromItsStartToItsLastSampleAndNeverOutsideTheSample)
         juce::int64 fed;
     };
     const Case cases[] = {
-        {0, 0, 1},          {9999, 9999, 1},     {100, 199, 100},      {0, 9999, 10000},
-        {-50, 49, 50},      {9990, 20000, 10},   {20000, 30000, 0},    {-100, -1, 0},
-        {50, 10, 0},        {-5, 2147483647, 10000},
+        {0, 0, 1},         {9999, 9999, 1},   {100, 199, 100}, {0, 9999, 10000}, {-50, 49, 50},
+        {9990, 20000, 10}, {20000, 30000, 0}, {-100, -1, 0},   {50, 10, 0},      {-5, 2147483647, 10000},
     };
     auto processor = testsupport::makeProcessor();
     juce::AudioBuffer<float> silence(2, frames);
@@ -207,7 +206,8 @@ TEST(Detection, SilenceAndWhiteNoiseChangeNoParameter)
 TEST(Detection, StopsAtTheFirstAcceptedFrame)
 {
     auto processor = testsupport::makeProcessor();
-    install(*processor, tone(1, 480000, 48000.0, [](int, int i) { return (float)(0.5 * sine(440.0, i, 48000.0)); }),
+    install(*processor,
+            tone(1, 480000, 48000.0, [](int, int i) { return (float)(0.5 * sine(440.0, i, 48000.0)); }),
             48000);
     ASSERT_TRUE(processor->startPitchDetectionRoutine(0, 479999));
     waitForDetection(*processor);
@@ -280,9 +280,11 @@ TEST(Detection, SampleLoadedWhileTheProcessorDetectsKeepsItsDataAndTuning)
     EXPECT_EQ(parameterValue(*processor, CENT_TUNING), 2);
 }
 
-TEST(Detection, SustainedTonesLandWithinFiveCents)
+TEST(Detection, SustainedTonesLandCloseToTheirPitchWithoutOctaveErrors)
 {
-    // Run as the processor runs it: from the region start up to the first accepted frame.
+    // Run as the processor runs it: from the region start up to the first accepted frame. Clean tones within
+    // 5 cents, with noise at 20 dB SNR within 10 cents, with +-20 cents vibrato within 25 cents of the
+    // centre.
     const double rate = 48000.0;
     using Wave = std::function<double(double phase)>;
     const auto tau = juce::MathConstants<double>::twoPi;
@@ -290,28 +292,62 @@ TEST(Detection, SustainedTonesLandWithinFiveCents)
         {"sine", [](double p) { return std::sin(p); }},
         {"saw", [tau](double p) { return 2.0 * (std::fmod(p, tau) / tau) - 1.0; }},
         {"square", [](double p) { return std::sin(p) >= 0.0 ? 0.8 : -0.8; }},
-        {"weak fundamental",
-         [](double p) { return 0.1 * std::sin(p) + std::sin(2 * p) + 0.8 * std::sin(3 * p) + 0.6 * std::sin(4 * p); }},
+        {"weak fundamental", [](double p)
+         { return 0.1 * std::sin(p) + std::sin(2 * p) + 0.8 * std::sin(3 * p) + 0.6 * std::sin(4 * p); }},
     };
-    int failures = 0, total = 0;
-    for (double frequency : {55.0, 98.0, 220.0, 440.0, 1000.0, 2500.0, 4000.0})
-        for (const auto& [name, wave] : waves)
-        {
-            auto audio = tone(1, (int)rate, rate,
-                              [&, w = wave](int, int i) { return (float)(0.3 * w(tau * frequency * i / rate)); });
-            PitchDetector detector;
-            detector.sampleToAnalyse = &audio;
-            detector.startSample = 0;
-            detector.endSample = audio.getNumSamples() - 1;
-            detector.sampleRate = rate;
-            detector.detectPitch();
-            ++total;
-            const double error = centsBetween(detector.detectedPitch.load(), frequency);
-            if (!(std::abs(error) <= 5.0))
+    struct Condition
+    {
+        const char* name;
+        double noiseDb; // noise level relative to the tone's RMS; 0 for none
+        double vibratoCents;
+        double tolerance;
+    };
+    const Condition conditions[] = {
+        {"clean", 0.0, 0.0, 5.0}, {"noise", -20.0, 0.0, 10.0}, {"vibrato", 0.0, 20.0, 25.0}};
+
+    int outside = 0, octaveErrors = 0, total = 0;
+    for (const auto& condition : conditions)
+        for (double frequency : {50.0, 55.0, 98.0, 220.0, 440.0, 1000.0, 2500.0, 4000.0})
+            for (const auto& [name, wave] : waves)
             {
-                ++failures;
-                ADD_FAILURE() << name << " at " << frequency << " Hz: " << detector.detectedPitch.load() << " Hz";
+                juce::AudioBuffer<float> audio(1, (int)rate);
+                double phase = 0.0, power = 0.0;
+                for (int i = 0; i < audio.getNumSamples(); ++i)
+                {
+                    const double cents = condition.vibratoCents * std::sin(tau * 5.5 * i / rate);
+                    phase += tau * frequency * std::pow(2.0, cents / 1200.0) / rate;
+                    const double value = 0.3 * wave(phase);
+                    power += value * value;
+                    audio.setSample(0, i, (float)value);
+                }
+                if (condition.noiseDb != 0.0)
+                {
+                    juce::Random random(11 + total);
+                    const double rms = std::sqrt(power / audio.getNumSamples());
+                    const double noise =
+                        rms * juce::Decibels::decibelsToGain(condition.noiseDb) * std::sqrt(3.0);
+                    for (int i = 0; i < audio.getNumSamples(); ++i)
+                        audio.setSample(
+                            0, i, audio.getSample(0, i) + (float)(noise * (2.0 * random.nextDouble() - 1.0)));
+                }
+
+                PitchDetector detector;
+                detector.sampleToAnalyse = &audio;
+                detector.startSample = 0;
+                detector.endSample = audio.getNumSamples() - 1;
+                detector.sampleRate = rate;
+                detector.detectPitch();
+                ++total;
+                const double error = centsBetween(detector.detectedPitch.load(), frequency);
+                if (std::abs(std::abs(error) - 1200.0) < 100.0 || std::abs(std::abs(error) - 1902.0) < 100.0)
+                    ++octaveErrors;
+                if (!(std::abs(error) <= condition.tolerance))
+                {
+                    ++outside;
+                    ADD_FAILURE() << condition.name << " " << name << " at " << frequency
+                                  << " Hz: " << detector.detectedPitch.load() << " Hz";
+                }
             }
-        }
-    EXPECT_EQ(failures, 0) << "of " << total;
+    EXPECT_EQ(outside, 0) << "of " << total;
+    EXPECT_LE(octaveErrors * 50, total) << "octave errors in more than 2 % of " << total;
 }
