@@ -306,7 +306,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
                                         return;
                                     loadSample(*buffer, (int)r->sampleRate, false, savedHash);
                                     applyState();
-                                });
+                                },
+                                false); // installed under the saved hash: the thread need not compute one
         return;
     }
 

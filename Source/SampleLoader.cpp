@@ -68,8 +68,8 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame);
 }
 
-LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r)
-    : juce::Thread(name), reader(std::move(r))
+LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r, bool hash)
+    : juce::Thread(name), reader(std::move(r)), computeHash(hash)
 {
 }
 
@@ -84,7 +84,8 @@ void LoaderThread::run()
         {
             buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
             reader->read(buffer.get(), 0, (int)length, 0, true, true);
-            hash = computeSampleHash(*buffer);
+            if (computeHash)
+                hash = computeSampleHash(*buffer);
         }
         catch (const std::bad_alloc&)
         {
@@ -111,7 +112,8 @@ SampleLoader::~SampleLoader()
     loaderThreads.clear();
 }
 
-void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback)
+void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback,
+                              bool computeHash)
 {
     const juce::ScopedLock sl(lock);
     isLoading = true;
@@ -124,7 +126,8 @@ void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, c
     }
 
     ++threadCounter;
-    auto thread = std::make_unique<LoaderThread>("Loader_Thread_" + juce::String(threadCounter), std::move(reader));
+    auto thread = std::make_unique<LoaderThread>("Loader_Thread_" + juce::String(threadCounter), std::move(reader),
+                                                computeHash);
     thread->addListener(this);
     thread->startThread();
     loaderThreads.push_back(std::move(thread));

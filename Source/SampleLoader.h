@@ -20,13 +20,14 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
 class LoaderThread : public juce::Thread
 {
 public:
-    LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> reader);
+    LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> reader, bool computeHash);
     void run() override;
 
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<juce::AudioBuffer<float>> buffer;
     juce::String hash;
     std::atomic<bool> cancelled{false};
+    const bool computeHash;
     /** Set once run() has read and hashed the file. */
     std::atomic<bool> finished{false};
     /** Set once the result was handed to the load callback. */
@@ -44,8 +45,10 @@ public:
     SampleLoader() = default;
     ~SampleLoader() override;
 
-    /** Starts reading `reader` on a new thread. Safe to call from several threads. */
-    void loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback);
+    /** Starts reading `reader` on a new thread. Safe to call from several threads. A caller that brings the
+        sample's hash along (a restored state) can spare the thread from computing it. */
+    void loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback,
+                    bool computeHash = true);
 
     /** Names of the threads started so far, oldest first. */
     juce::StringArray getThreadNames() const;

@@ -144,6 +144,9 @@ BENCHMARK(stateRestoreSameSample)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // Make the test material before anything is timed.
+    longWav();
+    largestEmbeddable();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
