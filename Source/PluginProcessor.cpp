@@ -26,6 +26,7 @@ TovrelAudioProcessor::TovrelAudioProcessor()
 TovrelAudioProcessor::~TovrelAudioProcessor()
 {
     // No recording and no detection reaches this processor from here on, and no work it posted runs.
+    shuttingDown = true;
     deviceManager.removeAudioCallback(&deviceRecorder);
     deviceRecorder.removeListener(this);
     pitchDetector.removeListener(this);
@@ -284,6 +285,8 @@ juce::String TovrelAudioProcessor::initializeDeviceManager()
 
 void TovrelAudioProcessor::recordingFinished(juce::AudioBuffer<float> recording, int sampleRate)
 {
+    if (shuttingDown.load())
+        return;
     // The device thread delivers the recording; the tree, the host's track and the dialogs belong to the
     // message thread.
     auto shared = std::make_shared<juce::AudioBuffer<float>>(std::move(recording));
@@ -351,6 +354,8 @@ bool TovrelAudioProcessor::startPitchDetectionRoutine(int start, int end)
 
 void TovrelAudioProcessor::exitSignalSent()
 {
+    if (shuttingDown.load())
+        return;
     const auto offset = tuningToA440(pitchDetector.detectedPitch.load());
     if (!offset.has_value())
         return;

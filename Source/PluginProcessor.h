@@ -145,6 +145,8 @@ private:
     juce::uint32 sampleGeneration = 0;
     /** Expires with the processor: work posted to the message thread checks it first. */
     std::shared_ptr<TovrelAudioProcessor*> asyncToken = std::make_shared<TovrelAudioProcessor*>(this);
+    /** Set first thing in the destructor: recordings and detections that end from then on are dropped. */
+    std::atomic<bool> shuttingDown{false};
     /** Runs `work` on the message thread (at once when already there) while the processor lives. */
     void callOnMessageThread(std::function<void(TovrelAudioProcessor&)> work);
     void saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording, int sampleRate);

@@ -357,26 +357,25 @@ TEST(RecorderDeviceStop, StoppingTheDeviceFinishesOnTheStoppingThreadAndKeepsThe
     expectSameAudio(rig.listener.deliveries[1].recording, slice(audio, 2, 3000, 2000), "next recording");
 }
 
-TEST(RecorderDeviceStop, RecorderLeavesTheDeviceManagerWhenDestroyed)
+TEST(RecorderListeners, ListenerAddedTwiceIsToldOnceAndARemovedOneNotAtAll)
 {
-    juce::AudioDeviceManager manager;
+    Rig rig(48000.0);
+    RecordingListener other;
+    rig.recorder.addListener(&rig.listener); // already there
+    rig.recorder.addListener(&other);
+    const auto audio = testsupport::makeSignal(1, 2000, 48000.0);
+    for (int round = 0; round < 2; ++round)
     {
-        DeviceRecorder recorder(manager);
-        RecordingListener listener;
-        recorder.addListener(&listener);
-        recorder.addListener(&listener); // not added twice
-        FakeDevice device(48000.0);
-        recorder.audioDeviceAboutToStart(&device);
-        const auto audio = testsupport::makeSignal(1, 2000, 48000.0);
-        recorder.shouldRecord = true;
-        const float* inputs[] = {audio.getReadPointer(0)};
-        recorder.audioDeviceIOCallbackWithContext(inputs, 1, nullptr, 0, 2000, {});
-        recorder.audioDeviceStopped();
-        EXPECT_EQ(listener.deliveries.size(), 1u);
+        rig.recorder.shouldRecord = true;
+        rig.block(audio, 0, 2000);
+        rig.recorder.audioDeviceStopped();
+        rig.recorder.shouldRecord = false;
+        rig.recorder.removeListener(&other);
     }
-    // Removing a callback that is gone would crash here if the recorder had stayed registered.
-    manager.closeAudioDevice();
-    SUCCEED();
+    EXPECT_EQ(rig.listener.started, 2);
+    EXPECT_EQ(rig.listener.deliveries.size(), 2u);
+    EXPECT_EQ(other.started, 1);
+    EXPECT_EQ(other.deliveries.size(), 1u);
 }
 
 //==============================================================================

@@ -351,3 +351,29 @@ TEST(Detection, SustainedTonesLandCloseToTheirPitchWithoutOctaveErrors)
     EXPECT_EQ(outside, 0) << "of " << total;
     EXPECT_LE(octaveErrors * 50, total) << "octave errors in more than 2 % of " << total;
 }
+
+TEST(Detection, ProcessorDestroyedDuringADetectionEndsItAtOnce)
+{
+    auto processor = testsupport::makeProcessor();
+    juce::AudioBuffer<float> silence(2, 48000 * 120);
+    silence.clear();
+    install(*processor, silence, 48000);
+    ASSERT_TRUE(processor->startPitchDetectionRoutine(0, 48000 * 120 - 1));
+    ASSERT_TRUE(processor->pitchDetector.isThreadRunning());
+    processor.reset(); // would trip JUCE's forced kill (and leave a thread reading freed data) otherwise
+    drainMessages();
+    SUCCEED();
+}
+
+TEST(Detection, StoppingTheThreadEndsADetectionWithoutAResult)
+{
+    juce::CriticalSection guard;
+    juce::uint32 generation = 0;
+    juce::AudioBuffer<float> silence(1, 48000 * 120);
+    silence.clear();
+    PitchDetector detector;
+    ASSERT_TRUE(detector.startDetection(silence, 0, silence.getNumSamples() - 1, 48000.0, guard, generation));
+    EXPECT_TRUE(detector.stopThread(5000));
+    EXPECT_LT(detector.getSamplesFed(), silence.getNumSamples());
+    EXPECT_EQ(detector.detectedPitch.load(), 0.0);
+}
