@@ -86,17 +86,18 @@ void TovrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear(channel, 0, buffer.getNumSamples());
 
-    const auto path = reaperExtensions.getNamedConfigParam(reaperFileKey);
-    if (path.isNotEmpty() && juce::File(path).getFileIdentifier() != juce::File(reaperFilePath).getFileIdentifier())
-    {
-        resetViewOnLoad.exchange(true);
-        loadSampleFromPath(path, true, "", false,
-                           [this](bool loaded)
-                           {
-                               if (!loaded)
-                                   resetViewOnLoad = false;
-                           });
-    }
+    // The host's track may name another file (its string is empty outside REAPER).
+    reaperTrackPoll.poll(reaperExtensions, reaperFileKey, reaperFilePath,
+                         [this](const juce::String& path)
+                         {
+                             resetViewOnLoad.exchange(true);
+                             loadSampleFromPath(path, true, "", false,
+                                                [this](bool loaded)
+                                                {
+                                                    if (!loaded)
+                                                        resetViewOnLoad = false;
+                                                });
+                         });
 
     if (sampleLock.tryEnter())
     {

@@ -4,6 +4,7 @@
 #include "FileDialogs.h"
 #include "PitchDetector.h"
 #include "PluginParameters.h"
+#include "ReaperTrackPath.h"
 #include "ReaperVST3Extensions.h"
 #include "SampleLoader.h"
 #include "Sampler/CustomSamplerVoice.h"
@@ -125,7 +126,7 @@ public:
     juce::AudioFormatManager formatManager;
     juce::WildcardFileFilter fileFilter{"", "", ""};
     SampleLoader sampleLoader;
-    juce::String reaperFilePath;
+    ReaperFilePath reaperFilePath;
     std::atomic<bool> resetViewOnLoad{false};
     juce::AudioDeviceManager deviceManager;
     std::unique_ptr<juce::XmlElement> savedDeviceSettings;
@@ -134,6 +135,8 @@ public:
     PitchDetector pitchDetector;
     ReaperVST3Extensions reaperExtensions;
     const juce::String reaperFileKey{"P_EXT:FILE"};
+    /** The audio callback's state for comparing the track's file with the loaded one. */
+    ReaperTrackPoll reaperTrackPoll;
 
 private:
     void openMissingFileDialog(const juce::String& missingPath, const juce::String& savedHash,

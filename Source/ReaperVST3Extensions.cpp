@@ -121,19 +121,29 @@ reaper::MediaTrack* ReaperVST3Extensions::findTrack() const
     return nullptr;
 }
 
-juce::String ReaperVST3Extensions::getNamedConfigParam(const juce::String& key) const
+bool ReaperVST3Extensions::readNamedConfigParam(const juce::String& key, TrackText& text) const
 {
+    text.fill(0);
     auto* track = findTrack();
     if (track == nullptr)
-        return {};
+        return false;
 
-    char text[trackStringBufferSize] = {};
+    // The host gets the first 512 bytes; the last byte stays zero whatever the host writes.
     const auto getSet = getSetMediaTrackInfoString.load(std::memory_order_acquire);
-    if (!getSet(track, key.toRawUTF8(), text, false) || text[0] == 0)
-        return {};
+    if (!getSet(track, key.toRawUTF8(), text.data(), false) || text[0] == 0)
+    {
+        text[0] = 0;
+        return false;
+    }
+    return true;
+}
 
-    // The host may fill the whole buffer: never read past it.
-    return juce::String::fromUTF8(text, (int)strnlen(text, sizeof(text)));
+juce::String ReaperVST3Extensions::getNamedConfigParam(const juce::String& key) const
+{
+    TrackText text;
+    if (!readNamedConfigParam(key, text))
+        return {};
+    return juce::String::fromUTF8(text.data());
 }
 
 void ReaperVST3Extensions::setNamedConfigParam(const juce::String& key, const juce::String& value) const

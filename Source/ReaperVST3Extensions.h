@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 /** Exchanges the sample's path with the host's track when the host is REAPER; in any other host every
@@ -29,18 +30,24 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
     Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
 
+    /** Size of the buffer the host reads the track string into. */
+    static constexpr int trackStringBufferSize = 512;
+    /** A track string as read: the host's bytes and a terminating zero after them. */
+    using TrackText = std::array<char, trackStringBufferSize + 1>;
+
     /** The track string under `key`, or "" when it cannot be read or is empty. Builds a string only when
         the track string is not empty. */
     juce::String getNamedConfigParam(const juce::String& key) const;
+
+    /** Reads the track string under `key` into `text` without allocating; false (and `text` empty) when it
+        cannot be read or is empty. */
+    bool readNamedConfigParam(const juce::String& key, TrackText& text) const;
 
     /** Sets the track string under `key` to `value`; does nothing when the track cannot be found. */
     void setNamedConfigParam(const juce::String& key, const juce::String& value) const;
 
     /** The track the host reported, as a 0-based index, or -1 before any report. */
     int getTrackIndex() const;
-
-    /** Size of the buffer the track string is read into (the terminating zero included). */
-    static constexpr int trackStringBufferSize = 512;
 
 private:
     /** The plug-in's track when the host's track at the reported index still has the reported GUID. */

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ReaperVST3Extensions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <ostream>
+
+/** The path last exchanged with the host's track. Loads, restores and recordings write it on their own
+    threads; the audio callback compares it with the track's file without waiting for them and without ever
+    holding the last reference to a string. */
+class ReaperFilePath
+{
+public:
+    ReaperFilePath() = default;
+
+    ReaperFilePath& operator=(const juce::String& newPath)
+    {
+        {
+            const juce::SpinLock::ScopedLockType hold(lock);
+            path = newPath;
+        }
+        generation.fetch_add(1, std::memory_order_release);
+        return *this;
+    }
+
+    ReaperFilePath& operator=(const char* newPath)
+    {
+        return *this = (newPath == nullptr ? juce::String() : juce::String::fromUTF8(newPath));
+    }
+
+    juce::String get() const
+    {
+        const juce::SpinLock::ScopedLockType hold(lock);
+        return path;
+    }
+
+    bool operator==(const juce::String& other) const { return get() == other; }
+    bool operator==(const char* other) const { return get() == other; }
+    friend std::ostream& operator<<(std::ostream& stream, const ReaperFilePath& value)
+    {
+        return stream << value.get().toStdString();
+    }
+
+    /** Changes with every write. */
+    juce::uint32 getGeneration() const { return generation.load(std::memory_order_acquire); }
+
+    /** Whether `file` is the file this path names (by the file system's identity; a path naming no file has
+        identity 0). Nothing when a writer holds the path at this moment. Does not allocate. */
+    std::optional<bool> tryIsSameFile(const juce::File& file) const
+    {
+        const auto identity = file.getFileIdentifier();
+        const juce::SpinLock::ScopedTryLockType hold(lock);
+        if (!hold.isLocked())
+            return std::nullopt;
+        return juce::File(path).getFileIdentifier() == identity;
+    }
+
+private:
+    juce::String path;
+    mutable juce::SpinLock lock;
+    std::atomic<juce::uint32> generation{0};
+
+    JUCE_DECLARE_NON_COPYABLE(ReaperFilePath)
+};
+
+/** The audio callback's look at the host's track. A track string that was already found to name the loaded
+    file is recognised by its bytes, so an unchanged track costs no string and no file-system lookup. */
+class ReaperTrackPoll
+{
+public:
+    /** Calls `startLoad(path)` when the track names a file other than `loadedPath`'s. Audio thread only. */
+    template <typename StartLoad>
+    void poll(const ReaperVST3Extensions& extensions, const juce::String& key, const ReaperFilePath& loadedPath,
+              StartLoad&& startLoad)
+    {
+        const auto generation = loadedPath.getGeneration();
+        if (!extensions.readNamedConfigParam(key, text))
+            return;
+        if (hasConfirmed && generation == confirmedGeneration
+            && std::strcmp(text.data(), confirmed.data()) == 0)
+            return;
+
+        const auto path = juce::String::fromUTF8(text.data());
+        const auto same = loadedPath.tryIsSameFile(juce::File(path));
+        if (!same.has_value())
+            return; // asked again at the next block
+        if (*same)
+        {
+            confirmed = text;
+            confirmedGeneration = generation;
+            hasConfirmed = true;
+            return;
+        }
+        startLoad(path);
+    }
+
+private:
+    ReaperVST3Extensions::TrackText text{};
+    ReaperVST3Extensions::TrackText confirmed{};
+    juce::uint32 confirmedGeneration = 0;
+    bool hasConfirmed = false;
+};
