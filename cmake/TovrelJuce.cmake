@@ -7,6 +7,16 @@ find_package(PkgConfig REQUIRED)
 
 # Debian's JUCE uses the system codecs but its CMake package does not link them.
 pkg_check_modules(TOVREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+set(tovrel_image_libs juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+if(WIN32)
+    # Cross build: the static libraries Tools/build-windows.sh makes. JUCE sets up its image target only on
+    # Linux, and a static link needs the codecs in dependency order.
+    set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+    pkg_check_modules(TOVREL_WIN_IMAGES REQUIRED IMPORTED_TARGET
+        flac vorbisfile vorbisenc vorbis ogg libpng libjpeg zlib)
+    set_property(TARGET PkgConfig::TOVREL_CODECS PROPERTY INTERFACE_LINK_LIBRARIES PkgConfig::TOVREL_WIN_IMAGES)
+    set(tovrel_image_libs PkgConfig::TOVREL_WIN_IMAGES)
+endif()
 
 add_library(tovrel_juce STATIC)
 
@@ -29,7 +39,7 @@ target_link_libraries(tovrel_juce
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::TOVREL_CODECS
-        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+        ${tovrel_image_libs}
         Threads::Threads)
 
 target_compile_definitions(tovrel_juce
@@ -47,6 +57,11 @@ target_compile_definitions(tovrel_juce
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     INTERFACE
         $<TARGET_PROPERTY:tovrel_juce,COMPILE_DEFINITIONS>)
+
+if(WIN32)
+    # The codec libraries are linked statically.
+    target_compile_definitions(tovrel_juce PUBLIC FLAC__NO_DLL)
+endif()
 
 target_include_directories(tovrel_juce
     INTERFACE

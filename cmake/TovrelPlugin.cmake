@@ -43,5 +43,15 @@ target_compile_definitions(Tovrel_VST3 PRIVATE GetPluginFactory=juceGetPluginFac
 set(TOVREL_VST3_PATH "$<GENEX_EVAL:$<TARGET_PROPERTY:Tovrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
 
 # The module exports the three VST3 entry points and nothing else.
-target_link_options(Tovrel_VST3 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
-set_property(TARGET Tovrel_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
+# (A Windows DLL exports what its code marks for export: those three, and JUCE's renamed factory.)
+if(NOT WIN32)
+    target_link_options(Tovrel_VST3 PRIVATE "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
+    set_property(TARGET Tovrel_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
+endif()
+
+if(TOVREL_SANITIZE)
+    # The sanitizer runtime lives in the host program that loads the module, not in the module.
+    get_target_property(tovrel_module_link_options Tovrel_VST3 LINK_OPTIONS)
+    list(REMOVE_ITEM tovrel_module_link_options "-Wl,--no-undefined")
+    set_target_properties(Tovrel_VST3 PROPERTIES LINK_OPTIONS "${tovrel_module_link_options}")
+endif()

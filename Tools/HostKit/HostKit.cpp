@@ -10,7 +10,11 @@
 
 #include "Vst3Compatibility.h"
 
-#include <dlfcn.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace hostkit
 {
@@ -59,40 +63,95 @@ public:
 
     std::string data;
 };
+
+/** The module's shared library, opened and closed the platform's way. */
+struct Library
+{
+    explicit Library(const juce::File& file)
+    {
+#if JUCE_WINDOWS
+        handle = LoadLibraryW(file.getFullPathName().toWideCharPointer());
+        if (handle == nullptr)
+            error = "error " + juce::String((int)GetLastError());
+#else
+        handle = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            error = juce::String(dlerror());
+#endif
+    }
+
+    ~Library()
+    {
+#if JUCE_WINDOWS
+        if (handle != nullptr)
+            FreeLibrary(handle);
+#else
+        if (handle != nullptr)
+            dlclose(handle);
+#endif
+    }
+
+    void* symbol(const char* name) const
+    {
+#if JUCE_WINDOWS
+        return handle != nullptr ? reinterpret_cast<void*>(GetProcAddress(handle, name)) : nullptr;
+#else
+        return handle != nullptr ? dlsym(handle, name) : nullptr;
+#endif
+    }
+
+#if JUCE_WINDOWS
+    HMODULE handle = nullptr;
+#else
+    void* handle = nullptr;
+#endif
+    juce::String error;
+};
 } // namespace
 
 juce::File moduleBinary(const juce::File& bundle)
 {
     if (!bundle.isDirectory())
         return bundle;
+#if JUCE_WINDOWS
+    return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
+#else
     return bundle.getChildFile("Contents").getChildFile("x86_64-linux").getChildFile(bundle.getFileNameWithoutExtension()
                                                                                       + ".so");
+#endif
 }
 
 FactoryInfo readFactory(const juce::File& bundle, juce::String& error)
 {
     FactoryInfo info;
     const auto binary = moduleBinary(bundle);
-    void* handle = dlopen(binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
+    Library library(binary);
+    if (library.handle == nullptr)
     {
-        error = "cannot open " + binary.getFullPathName() + ": " + juce::String(dlerror());
+        error = "cannot open " + binary.getFullPathName() + ": " + library.error;
         return info;
     }
 
-    using EntryFn = bool (*)(void*);
-    using ExitFn = bool (*)();
+    // Linux modules are entered with ModuleEntry/ModuleExit, Windows modules with InitDll/ExitDll.
     using FactoryFn = IPluginFactory* (*)();
-    auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "ModuleEntry"));
-    auto exitFn = reinterpret_cast<ExitFn>(dlsym(handle, "ModuleExit"));
-    auto getFactory = reinterpret_cast<FactoryFn>(dlsym(handle, "GetPluginFactory"));
+#if JUCE_WINDOWS
+    using EntryFn = bool (*)();
+    auto entry = reinterpret_cast<EntryFn>(library.symbol("InitDll"));
+    auto exitFn = reinterpret_cast<bool (*)()>(library.symbol("ExitDll"));
+    const bool entered = entry == nullptr || entry();
+#else
+    using EntryFn = bool (*)(void*);
+    auto entry = reinterpret_cast<EntryFn>(library.symbol("ModuleEntry"));
+    auto exitFn = reinterpret_cast<bool (*)()>(library.symbol("ModuleExit"));
+    const bool entered = entry == nullptr || entry(library.handle);
+#endif
+    auto getFactory = reinterpret_cast<FactoryFn>(library.symbol("GetPluginFactory"));
     info.hasModuleEntry = entry != nullptr;
     info.hasModuleExit = exitFn != nullptr;
 
-    if (getFactory == nullptr || (entry != nullptr && !entry(handle)))
+    if (getFactory == nullptr || !entered)
     {
         error = "the module has no usable GetPluginFactory";
-        dlclose(handle);
         return info;
     }
 
@@ -149,7 +208,6 @@ FactoryInfo readFactory(const juce::File& bundle, juce::String& error)
 
     if (exitFn != nullptr)
         exitFn();
-    dlclose(handle);
     return info;
 }
 

@@ -1,12 +1,15 @@
 // A console VST3 host: loads the built module, lists what it offers and renders MIDI to a WAV file.
 //
 //   tovrel-host info   [--module PATH]
-//   tovrel-host render [--module PATH] [--sample FILE] [--set "Name=text"]... [--seconds S]
-//                      [--rate HZ] [--block N] --out FILE.wav
-//   tovrel-host state  [--module PATH]
+//   tovrel-host render [--module PATH] [--sample FILE | --state FILE] [--set "Name=text"]... [--seconds S]
+//                      [--rate HZ] [--block N] [--bits 16|24|32] --out FILE.wav
+//   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
 //   tovrel-host tone   --out FILE.wav      (writes a plucked tone to play with)
+//   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
 
 #include "HostKit.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
 
@@ -18,6 +21,10 @@ struct Options
     juce::File module{juce::String(TOVREL_DEFAULT_MODULE)};
     juce::File sample;
     juce::File out;
+    juce::File stateFile;
+    juce::StringArray files;
+    double tolerance = 1.0e-5;
+    int bits = 24;
     juce::StringArray settings;
     double seconds = 3.5;
     double rate = 48000.0;
@@ -47,6 +54,14 @@ bool parse(int argc, char** argv, Options& options)
             options.rate = value().getDoubleValue();
         else if (arg == "--block")
             options.block = value().getIntValue();
+        else if (arg == "--bits")
+            options.bits = value().getIntValue();
+        else if (arg == "--state")
+            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value());
+        else if (arg == "--tolerance")
+            options.tolerance = value().getDoubleValue();
+        else if (!arg.startsWith("--"))
+            options.files.add(arg);
         else
             return false;
     }
@@ -92,6 +107,47 @@ int info(const Options& options)
     return 0;
 }
 
+/** Hands the plug-in the sample or the saved state the options name, if any. */
+bool restore(juce::AudioPluginInstance& plugin, const Options& options)
+{
+    juce::String error;
+    if (options.sample != juce::File())
+    {
+        if (!hostkit::loadSampleThroughState(plugin, options.sample, error))
+        {
+            std::cerr << error << "\n";
+            return false;
+        }
+        std::cout << "Loaded " << options.sample.getFullPathName() << "\n";
+    }
+    if (options.stateFile != juce::File())
+    {
+        juce::MemoryBlock saved;
+        if (!options.stateFile.loadFileAsData(saved) || saved.isEmpty())
+        {
+            std::cerr << "cannot read " << options.stateFile.getFullPathName() << "\n";
+            return false;
+        }
+        const auto wanted = hostkit::parseStateBlock(hostkit::stripPrivateData(saved));
+        hostkit::setComponentState(plugin, saved);
+        // The sample is installed off the audio thread: wait until the plug-in reports it.
+        const auto hash = wanted.tree.getProperty("Sample Hash").toString();
+        const bool installed = hostkit::pumpUntil(
+            [&]
+            {
+                const auto now = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+                return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+            });
+        if (!installed)
+        {
+            std::cerr << "the plug-in did not restore " << options.stateFile.getFullPathName() << "\n";
+            return false;
+        }
+        std::cout << "Restored " << options.stateFile.getFullPathName() << " (sample " << hash << ")\n";
+    }
+    return true;
+}
+
 int render(const Options& options)
 {
     if (options.out == juce::File())
@@ -106,15 +162,8 @@ int render(const Options& options)
         std::cerr << error << "\n";
         return 1;
     }
-    if (options.sample != juce::File())
-    {
-        if (!hostkit::loadSampleThroughState(*plugin, options.sample, error))
-        {
-            std::cerr << error << "\n";
-            return 1;
-        }
-        std::cout << "Loaded " << options.sample.getFullPathName() << "\n";
-    }
+    if (!restore(*plugin, options))
+        return 1;
     for (const auto& setting : options.settings)
     {
         const auto name = setting.upToFirstOccurrenceOf("=", false, false);
@@ -128,7 +177,7 @@ int render(const Options& options)
 
     const auto audio = hostkit::render(*plugin, hostkit::demoPhrase(options.rate),
                                        (int)(options.seconds * options.rate), options.block);
-    if (!hostkit::writeWav(options.out, audio, options.rate))
+    if (!hostkit::writeWav(options.out, audio, options.rate, options.bits))
     {
         std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
         return 1;
@@ -179,13 +228,67 @@ int state(const Options& options)
         std::cerr << error << "\n";
         return 1;
     }
+    if (!restore(*plugin, options))
+        return 1;
     juce::MemoryBlock first, second;
     plugin->getStateInformation(first);
     plugin->setStateInformation(first.getData(), (int)first.getSize());
     plugin->getStateInformation(second);
-    std::cout << "State: " << first.getSize() << " bytes; restored and saved again: "
-              << (first == second ? "identical" : "DIFFERENT") << "\n";
+    const auto block = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*plugin)));
+    std::cout << "State: " << first.getSize() << " bytes, embedded sample " << block.wav.getSize()
+              << " bytes; restored and saved again: " << (first == second ? "identical" : "DIFFERENT") << "\n";
+    if (options.out != juce::File())
+    {
+        const auto component = hostkit::getComponentState(*plugin);
+        if (!options.out.replaceWithData(component.getData(), component.getSize()))
+        {
+            std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << "Wrote " << options.out.getFullPathName() << "\n";
+    }
     return first == second ? 0 : 1;
+}
+
+/** Compares two renderings: same channels and length, every sample within the tolerance. */
+int compare(const Options& options)
+{
+    if (options.files.size() != 2)
+    {
+        std::cerr << "compare needs two WAV files\n";
+        return 2;
+    }
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> audio[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.files[i]);
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        if (reader == nullptr)
+        {
+            std::cerr << "cannot read " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        audio[i].setSize((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read(&audio[i], 0, (int)reader->lengthInSamples, 0, true, true);
+    }
+    if (audio[0].getNumChannels() != audio[1].getNumChannels()
+        || audio[0].getNumSamples() != audio[1].getNumSamples())
+    {
+        std::cout << "Shapes differ: " << audio[0].getNumChannels() << "x" << audio[0].getNumSamples() << " and "
+                  << audio[1].getNumChannels() << "x" << audio[1].getNumSamples() << "\n";
+        return 1;
+    }
+    double largest = 0.0;
+    for (int c = 0; c < audio[0].getNumChannels(); ++c)
+        for (int i = 0; i < audio[0].getNumSamples(); ++i)
+            largest = std::max(largest, (double)std::abs(audio[0].getSample(c, i) - audio[1].getSample(c, i)));
+    const bool equal = largest <= options.tolerance;
+    std::cout << audio[0].getNumChannels() << " channels, " << audio[0].getNumSamples() << " frames, peak "
+              << audio[0].getMagnitude(0, audio[0].getNumSamples()) << "; largest difference " << largest
+              << (equal ? " (within " : " (OVER ") << options.tolerance << ")\n";
+    return equal ? 0 : 1;
 }
 } // namespace
 
@@ -194,8 +297,9 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
     {
-        std::cerr << "usage: tovrel-host info|render|state|tone [--module PATH] [--sample FILE] [--set Name=text]..."
-                     " [--seconds S] [--rate HZ] [--block N] [--out FILE.wav]\n";
+        std::cerr << "usage: tovrel-host info|render|state|tone|compare [--module PATH] [--sample FILE]"
+                     " [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ] [--block N] [--bits N]"
+                     " [--tolerance T] [--out FILE] [A.wav B.wav]\n";
         return 2;
     }
 
@@ -208,6 +312,8 @@ int main(int argc, char** argv)
         return state(options);
     if (options.command == "tone")
         return tone(options);
+    if (options.command == "compare")
+        return compare(options);
     std::cerr << "unknown command " << options.command << "\n";
     return 2;
 }
