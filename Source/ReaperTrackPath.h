@@ -74,14 +74,14 @@ class ReaperTrackPoll
 public:
     /** Calls `startLoad(path)` when the track names a file other than `loadedPath`'s. Audio thread only. */
     template <typename StartLoad>
-    void poll(const ReaperVST3Extensions& extensions, const juce::String& key, const ReaperFilePath& loadedPath,
-              StartLoad&& startLoad)
+    void poll(const ReaperVST3Extensions& extensions, const juce::String& key,
+              const ReaperFilePath& loadedPath, StartLoad&& startLoad)
     {
         const auto generation = loadedPath.getGeneration();
         if (!extensions.readNamedConfigParam(key, text))
             return;
-        if (hasConfirmed && generation == confirmedGeneration
-            && std::strcmp(text.data(), confirmed.data()) == 0)
+        if (hasConfirmed && generation == confirmedGeneration &&
+            std::strcmp(text.data(), confirmed.data()) == 0)
             return;
 
         const auto path = juce::String::fromUTF8(text.data());

@@ -37,9 +37,9 @@ void ReaperVST3Extensions::setIHostApplication(Steinberg::FUnknown* host)
         return;
 
     reaper::IReaperHostApplication* api = nullptr;
-    if (host->queryInterface(reaper::reaperHostApplicationIid.toTUID(), reinterpret_cast<void**>(&api))
-            != Steinberg::kResultOk
-        || api == nullptr)
+    if (host->queryInterface(reaper::reaperHostApplicationIid.toTUID(), reinterpret_cast<void**>(&api)) !=
+            Steinberg::kResultOk ||
+        api == nullptr)
         return;
 
     lookUp(*api, "GetSetMediaTrackInfo_String", getSetMediaTrackInfoString);
@@ -50,7 +50,8 @@ void ReaperVST3Extensions::setIHostApplication(Steinberg::FUnknown* host)
 
 Steinberg::tresult PLUGIN_API ReaperVST3Extensions::queryInterface(const Steinberg::TUID iid, void** obj)
 {
-    if (sameIid(iid, Steinberg::Vst::ChannelContext::IInfoListener_iid) || sameIid(iid, Steinberg::FUnknown_iid))
+    if (sameIid(iid, Steinberg::Vst::ChannelContext::IInfoListener_iid) ||
+        sameIid(iid, Steinberg::FUnknown_iid))
     {
         *obj = static_cast<Steinberg::Vst::ChannelContext::IInfoListener*>(this);
         return Steinberg::kResultOk;
@@ -59,7 +60,8 @@ Steinberg::tresult PLUGIN_API ReaperVST3Extensions::queryInterface(const Steinbe
     return Steinberg::kNoInterface;
 }
 
-Steinberg::tresult PLUGIN_API ReaperVST3Extensions::setChannelContextInfos(Steinberg::Vst::IAttributeList* list)
+Steinberg::tresult PLUGIN_API
+ReaperVST3Extensions::setChannelContextInfos(Steinberg::Vst::IAttributeList* list)
 {
     const auto trackAt = getTrack.load(std::memory_order_acquire);
     const auto guidOf = getTrackGuid.load(std::memory_order_acquire);
@@ -67,7 +69,8 @@ Steinberg::tresult PLUGIN_API ReaperVST3Extensions::setChannelContextInfos(Stein
         return Steinberg::kResultFalse;
 
     Steinberg::int64 channelIndex = -1;
-    if (list->getInt(Steinberg::Vst::ChannelContext::kChannelIndexKey, channelIndex) != Steinberg::kResultTrue)
+    if (list->getInt(Steinberg::Vst::ChannelContext::kChannelIndexKey, channelIndex) !=
+        Steinberg::kResultTrue)
         return Steinberg::kResultOk;
 
     const auto index = (int)(channelIndex - 1);
@@ -95,8 +98,8 @@ reaper::MediaTrack* ReaperVST3Extensions::findTrack() const
 {
     const auto trackAt = getTrack.load(std::memory_order_acquire);
     const auto guidOf = getTrackGuid.load(std::memory_order_acquire);
-    if (getSetMediaTrackInfoString.load(std::memory_order_acquire) == nullptr || trackAt == nullptr
-        || guidOf == nullptr)
+    if (getSetMediaTrackInfoString.load(std::memory_order_acquire) == nullptr || trackAt == nullptr ||
+        guidOf == nullptr)
         return nullptr;
 
     // A report that is being written is not waited for: after a few tries the track counts as lost.

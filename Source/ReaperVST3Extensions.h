@@ -14,7 +14,8 @@
     hands out (`queryIEditController`); the track string is then read on the audio thread and written by
     whichever thread loads or installs a sample. The track is published as one (index, GUID) pair behind a
     sequence counter, so readers never lock, never allocate and never act on half of a report. */
-class ReaperVST3Extensions : public juce::VST3ClientExtensions, public Steinberg::Vst::ChannelContext::IInfoListener
+class ReaperVST3Extensions : public juce::VST3ClientExtensions,
+                             public Steinberg::Vst::ChannelContext::IInfoListener
 {
 public:
     ReaperVST3Extensions() = default;

@@ -68,7 +68,8 @@ TEST_P(TrackExtensionMissingFunction, EveryOperationDoesNothing)
 
 INSTANTIATE_TEST_SUITE_P(EachFunction, TrackExtensionMissingFunction,
                          ::testing::Values(MissingFunctionCase{"GetSetMediaTrackInfo_String"},
-                                           MissingFunctionCase{"GetTrack"}, MissingFunctionCase{"GetTrackGUID"}));
+                                           MissingFunctionCase{"GetTrack"},
+                                           MissingFunctionCase{"GetTrackGUID"}));
 
 TEST(TrackExtensionLookup, ALaterLookupThatFindsNothingKeepsTheFunctionsFound)
 {
@@ -265,7 +266,8 @@ TEST_F(TrackExtensionReports, EmptyOrUnreadableStringsReadAsEmpty)
 TEST_F(TrackExtensionReports, PathsTravelAsUtf8)
 {
     ASSERT_EQ(report(extensions, 1), Steinberg::kResultOk);
-    const auto path = juce::String(juce::CharPointer_UTF8("/samples/Gr\xc3\xbc\xc3\x9f" "e/\xe9\x9f\xb3.wav"));
+    const auto path = juce::String(juce::CharPointer_UTF8("/samples/Gr\xc3\xbc\xc3\x9f"
+                                                          "e/\xe9\x9f\xb3.wav"));
     extensions.setNamedConfigParam(key, path);
     EXPECT_EQ(host.string(0, key), path.toStdString());
     EXPECT_EQ(extensions.getNamedConfigParam(key), path);

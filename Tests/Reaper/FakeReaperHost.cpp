@@ -121,8 +121,8 @@ void* PLUGIN_API FakeHost::getApiFunction(const char* functionName)
         const std::lock_guard<std::mutex> guard(lock);
         lookupLog.push_back(name);
     }
-    if (std::find(options.missingFunctions.begin(), options.missingFunctions.end(), name)
-        != options.missingFunctions.end())
+    if (std::find(options.missingFunctions.begin(), options.missingFunctions.end(), name) !=
+        options.missingFunctions.end())
         return nullptr;
     if (name == "GetSetMediaTrackInfo_String")
         return reinterpret_cast<void*>(&FakeHost::getSetString);

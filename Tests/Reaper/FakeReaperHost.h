@@ -64,7 +64,8 @@ public:
 
     // Steinberg::Vst::IHostApplication
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
-    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid, void** obj) override;
+    Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID cid, Steinberg::TUID iid,
+                                                 void** obj) override;
 
     /** The host context as the plug-in receives it. */
     Steinberg::FUnknown* context() { return static_cast<Steinberg::Vst::IHostApplication*>(this); }

@@ -109,7 +109,8 @@ public:
         for (int32 i = 0; i < factory->countClasses(); ++i)
         {
             PClassInfo info;
-            if (factory->getClassInfo(i, &info) == kResultOk && std::string(info.category) == kVstAudioEffectClass)
+            if (factory->getClassInfo(i, &info) == kResultOk &&
+                std::string(info.category) == kVstAudioEffectClass)
             {
                 factory->createInstance(info.cid, Vst::IComponent_iid, reinterpret_cast<void**>(&component));
                 break;
@@ -119,10 +120,10 @@ public:
             return;
 
         TUID controllerId;
-        if (component->getControllerClassId(controllerId) != kResultOk
-            || factory->createInstance(controllerId, Vst::IEditController_iid, reinterpret_cast<void**>(&controller))
-                   != kResultOk
-            || controller->initialize(host.context()) != kResultOk)
+        if (component->getControllerClassId(controllerId) != kResultOk ||
+            factory->createInstance(controllerId, Vst::IEditController_iid,
+                                    reinterpret_cast<void**>(&controller)) != kResultOk ||
+            controller->initialize(host.context()) != kResultOk)
             return;
 
         componentPoint = query<Vst::IConnectionPoint>(component, Vst::IConnectionPoint_iid);
@@ -171,8 +172,8 @@ public:
     /** Reports the plug-in's channel through the listener the controller hands out. */
     tresult reportChannel(int64 channelIndex)
     {
-        auto* listener = query<Vst::ChannelContext::IInfoListener>(controller,
-                                                                   Vst::ChannelContext::IInfoListener_iid);
+        auto* listener =
+            query<Vst::ChannelContext::IInfoListener>(controller, Vst::ChannelContext::IInfoListener_iid);
         EXPECT_NE(listener, nullptr);
         if (listener == nullptr)
             return kNoInterface;
@@ -233,7 +234,8 @@ TEST(TrackExtensionInTheModule, TheReportedTrackNamesTheFileTheNextBlockLoads)
 {
     testsupport::TempFolder temp;
     const auto sample = temp.file("track sample.wav");
-    ASSERT_TRUE(testsupport::writeAudioFile(sample, testsupport::makeSignal(2, 4000, 48000.0), 48000.0, "WAV", 16));
+    ASSERT_TRUE(
+        testsupport::writeAudioFile(sample, testsupport::makeSignal(2, 4000, 48000.0), 48000.0, "WAV", 16));
 
     FakeHost host(4);
     HostedModule module(host);
@@ -263,7 +265,8 @@ TEST(TrackExtensionInTheModule, AHostWithoutTheInterfaceGetsNoTrackStringTraffic
 {
     testsupport::TempFolder temp;
     const auto sample = temp.file("ignored.wav");
-    ASSERT_TRUE(testsupport::writeAudioFile(sample, testsupport::makeSignal(1, 1000, 48000.0), 48000.0, "WAV", 16));
+    ASSERT_TRUE(
+        testsupport::writeAudioFile(sample, testsupport::makeSignal(1, 1000, 48000.0), 48000.0, "WAV", 16));
 
     FakeHost host(2, {false, {}});
     host.setString(0, key, sample.getFullPathName().toStdString());

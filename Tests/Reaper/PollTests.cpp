@@ -24,11 +24,14 @@ protected:
         ASSERT_NE(extensions, nullptr);
         extensions->setIHostApplication(host.context());
         void* listener = nullptr;
-        ASSERT_EQ(extensions->queryIEditController(Steinberg::Vst::ChannelContext::IInfoListener_iid, &listener),
-                  Steinberg::kResultOk);
+        ASSERT_EQ(
+            extensions->queryIEditController(Steinberg::Vst::ChannelContext::IInfoListener_iid, &listener),
+            Steinberg::kResultOk);
         AttributeList list(2);
-        ASSERT_EQ(static_cast<Steinberg::Vst::ChannelContext::IInfoListener*>(listener)->setChannelContextInfos(&list),
-                  Steinberg::kResultOk);
+        ASSERT_EQ(
+            static_cast<Steinberg::Vst::ChannelContext::IInfoListener*>(listener)->setChannelContextInfos(
+                &list),
+            Steinberg::kResultOk);
 
         fileA = writeSample("a.wav", 3000, 1);
         fileB = writeSample("b.wav", 5000, 2);
@@ -37,8 +40,8 @@ protected:
     juce::File writeSample(const juce::String& name, int frames, juce::uint32 seed)
     {
         const auto file = temp.file(name);
-        EXPECT_TRUE(testsupport::writeAudioFile(file, testsupport::makeSignal(2, frames, 48000.0, seed), 48000.0,
-                                                "WAV", 16));
+        EXPECT_TRUE(testsupport::writeAudioFile(file, testsupport::makeSignal(2, frames, 48000.0, seed),
+                                                48000.0, "WAV", 16));
         return file;
     }
 
@@ -51,8 +54,8 @@ protected:
 
     bool waitForSampleFrom(const juce::File& file)
     {
-        return testsupport::pumpUntil([&]
-                                      { return processor->pluginState.filePath.load() == file.getFullPathName(); });
+        return testsupport::pumpUntil(
+            [&] { return processor->pluginState.filePath.load() == file.getFullPathName(); });
     }
 
     std::string trackString() const { return host.string(1, key).value_or("<none>"); }
@@ -130,7 +133,8 @@ TEST_F(TrackPoll, AFileThatCannotBeOpenedIsTriedAgainAtEveryBlock)
     EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 3000);
 
     // The same path becomes readable: the next block loads it.
-    ASSERT_TRUE(testsupport::writeAudioFile(broken, testsupport::makeSignal(1, 700, 48000.0, 3), 48000.0, "WAV", 16));
+    ASSERT_TRUE(
+        testsupport::writeAudioFile(broken, testsupport::makeSignal(1, 700, 48000.0, 3), 48000.0, "WAV", 16));
     processBlock();
     ASSERT_TRUE(waitForSampleFrom(broken));
     EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 700);
@@ -183,7 +187,8 @@ TEST_F(TrackPoll, RecordedAndEmbeddedSamplesClearTheTrack)
     const Case cases[] = {
         {"recording", [](TovrelAudioProcessor& p, const juce::AudioBuffer<float>& audio)
          { p.recordingFinished(audio, 48000); }},
-        {"embedded state", [](TovrelAudioProcessor& p, const juce::AudioBuffer<float>& audio)
+        {"embedded state",
+         [](TovrelAudioProcessor& p, const juce::AudioBuffer<float>& audio)
          {
              const auto state = embeddedState(p, audio);
              p.setStateInformation(state.getData(), (int)state.getSize());
