@@ -12,6 +12,7 @@ tovrel_packages=(
     libxcursor-dev libxext-dev libgl-dev
     libeigen3-dev libkissfft-dev libreaderwriterqueue-dev
     libgtest-dev libgmock-dev libbenchmark-dev librubberband-dev
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 tovrel_install() {

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything with clang, AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer, runs every
+# test, then runs each fuzz target for a bounded time on a copy of its seed corpus.
+#
+#   Tools/test-sanitized.sh                     # FUZZ_SECONDS=60 by default
+#   FUZZ_SECONDS=3600 Tools/test-sanitized.sh   # a longer fuzzing run
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+TOVREL_BUILD="$TOVREL_ROOT/build-asan"
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+
+tovrel_install
+CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_SANITIZE=ON -DTOVREL_BENCHMARKS=OFF
+tovrel_build
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)"
+
+for target in fuzz_state fuzz_audio_file; do
+    corpus_name="${target#fuzz_}"
+    corpus_name="${corpus_name%_file}"
+    work="$(mktemp -d)"
+    mkdir "$work/corpus"
+    cp "$TOVREL_ROOT/Tests/Fuzz/corpus/$corpus_name/"* "$work/corpus/"
+    echo "Fuzzing $target for ${FUZZ_SECONDS}s"
+    if ! "$TOVREL_BUILD/Tests/Fuzz/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1; then
+        cat "$work/log.txt"
+        echo "$target found a failure; the input is in $work"
+        exit 1
+    fi
+    tail -n 8 "$work/log.txt"
+    rm -rf "$work"
+done
