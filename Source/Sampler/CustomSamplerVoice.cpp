@@ -103,7 +103,8 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
     doLoop = params.isLooping->get() || isWaveform;
     noteLoopStart = params.loopStart.load();
     noteLoopEnd = params.loopEnd.load();
-    doStartPortion = doLoop && params.loopingHasStart->get() && noteLoopStart < noteSampleStart && !isWaveform;
+    doStartPortion =
+        doLoop && params.loopingHasStart->get() && noteLoopStart < noteSampleStart && !isWaveform;
     doEndPortion = doLoop && params.loopingHasEnd->get() && noteLoopEnd > noteSampleEnd && !isWaveform;
     playStart = doStartPortion ? noteLoopStart : noteSampleStart;
     playEnd = doEndPortion ? noteLoopEnd : noteSampleEnd;
@@ -223,8 +224,8 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
     const double noteHz = juce::MidiMessage::getMidiNoteInHertz(midiNote, 440.0);
     const float wheelRatio = std::pow(2.0f, ((2.0f * (float)wheel / 16383.0f) - 1.0f) / 12.0f);
     const float played = (float)noteHz * wheelRatio;
-    const float tuningRatio =
-        std::pow(2.0f, ((float)params.semitoneTuning->get() + (float)params.centTuning->get() / 100.0f) / 12.0f);
+    const float tuningRatio = std::pow(
+        2.0f, ((float)params.semitoneTuning->get() + (float)params.centTuning->get() / 100.0f) / 12.0f);
     pitch = played / (440.0f / tuningRatio);
     stretchSpeed = params.speedFactor->get() * ((pitch - 1.0f) * params.octaveSpeedFactor->get() + 1.0f);
 
@@ -240,8 +241,8 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
         const float waveformRatio = std::pow(2.0f, ((float)params.waveformSemitoneTuning->get() +
                                                     (float)params.waveformCentTuning->get() / 100.0f) /
                                                        12.0f);
-        speed = 0.5f * waveformRatio * played * ((float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength) /
-                (float)getSampleRate();
+        speed = 0.5f * waveformRatio * played *
+                ((float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength) / (float)getSampleRate();
     }
     else
     {
@@ -299,28 +300,13 @@ float CustomSamplerVoice::getEnvelopeGain() const
     if (c.isAttacking && attackSamples > 0.0f)
         attackFactor = curve(c.attackCounter / attackSamples, attackCurve);
     if (c.isReleasing)
-        releaseFactor = releaseSamples > 0.0f ? curve(1.0f - c.releaseCounter / releaseSamples, releaseCurve) : 0.0f;
+        releaseFactor =
+            releaseSamples > 0.0f ? curve(1.0f - c.releaseCounter / releaseSamples, releaseCurve) : 0.0f;
     return juce::jlimit(0.0f, 1.0f, attackFactor * releaseFactor);
 }
 
 //==============================================================================
 // Reading the sample
-
-float CustomSamplerVoice::fetchSample(int channel, long double position, LowpassSet& streams) const
-{
-    const bool lofi = params.skipAntialiasing->get();
-    ReadPoint point;
-    prepareRead(position, lofi, point);
-    return readChannel(channel, point, lofi, streams.empty() ? nullptr : streams[(size_t)channel].get());
-}
-
-float CustomSamplerVoice::lanczosInterpolate(int channel, long double position, LowpassSet& streams) const
-{
-    const long double base = std::floor(position);
-    lanczos::Weights weights;
-    lanczos::computeWeights((double)(position - base), weights);
-    return applyTaps(channel, (int)base, weights, streams.empty() ? nullptr : streams[(size_t)channel].get());
-}
 
 void CustomSamplerVoice::prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept
 {
@@ -330,14 +316,21 @@ void CustomSamplerVoice::prepareRead(long double position, bool lofi, ReadPoint&
         return;
     }
     point.silent = false;
-    const long double base = std::floor(position);
-    point.index = (int)base;
+    // floor without the x87 rounding-mode switches: truncate the double, then correct when it rounded up.
+    int base = (int)(double)position;
+    long double fraction = position - (long double)base;
+    if (fraction < 0.0L)
+    {
+        --base;
+        fraction += 1.0L;
+    }
+    point.index = base;
     if (!lofi)
-        lanczos::computeWeights((double)(position - base), point.weights);
+        lanczos::computeWeights((double)fraction, point.weights);
 }
 
-float CustomSamplerVoice::readChannel(int channel, const ReadPoint& point, bool lofi,
-                                      LowpassStream* stream) const noexcept
+forcedinline float CustomSamplerVoice::readChannel(int channel, const ReadPoint& point, bool lofi,
+                                                   LowpassStream* stream) const noexcept
 {
     if (point.silent)
         return 0.0f;
@@ -346,8 +339,8 @@ float CustomSamplerVoice::readChannel(int channel, const ReadPoint& point, bool 
     return applyTaps(channel, point.index, point.weights, stream);
 }
 
-float CustomSamplerVoice::applyTaps(int channel, int i0, const lanczos::Weights& w,
-                                    LowpassStream* stream) const noexcept
+forcedinline float CustomSamplerVoice::applyTaps(int channel, int i0, const lanczos::Weights& w,
+                                                 LowpassStream* stream) const noexcept
 {
     const float* x = params.sample.getReadPointer(channel);
     const int length = params.sample.getNumSamples();
@@ -385,6 +378,22 @@ float CustomSamplerVoice::applyTaps(int channel, int i0, const lanczos::Weights&
     return sum;
 }
 
+float CustomSamplerVoice::fetchSample(int channel, long double position, LowpassSet& streams) const
+{
+    const bool lofi = params.skipAntialiasing->get();
+    ReadPoint point;
+    prepareRead(position, lofi, point);
+    return readChannel(channel, point, lofi, streams.empty() ? nullptr : streams[(size_t)channel].get());
+}
+
+float CustomSamplerVoice::lanczosInterpolate(int channel, long double position, LowpassSet& streams) const
+{
+    const long double base = std::floor(position);
+    lanczos::Weights weights;
+    lanczos::computeWeights((double)(position - base), weights);
+    return applyTaps(channel, (int)base, weights, streams.empty() ? nullptr : streams[(size_t)channel].get());
+}
+
 //==============================================================================
 // Rendering
 
@@ -410,9 +419,6 @@ void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int s
         voiceBuffer.setSize(voiceBuffer.getNumChannels(), numSamples);
         envelopeBuffer.setSize(envelopeBuffer.getNumChannels(), numSamples);
     }
-    voiceBuffer.clear();
-    envelopeBuffer.clear();
-
     updateSpeedAndPitch(getCurrentlyPlayingNote(), pitchWheel);
     renderFrames(numSamples);
 
@@ -430,6 +436,9 @@ void CustomSamplerVoice::renderFrames(int numSamples)
     VoiceContext c = context;
     if (c.state == STOPPED)
     {
+        // Only effect tails run: the voice's own frames are silent.
+        voiceBuffer.clear();
+        envelopeBuffer.clear();
         c.stoppedCounter += numSamples;
         context = c;
         return;
@@ -447,6 +456,8 @@ void CustomSamplerVoice::renderFrames(int numSamples)
         if (c.state == STOPPED)
         {
             c.stoppedCounter += 1;
+            for (int ch = 0; ch < channels; ++ch)
+                out[ch][i] = env[ch][i] = 0.0f;
             continue;
         }
 
@@ -637,8 +648,8 @@ void CustomSamplerVoice::applyEnvelope(int numSamples)
     if (voiceBuffer.hasBeenCleared())
         return;
     for (int ch = 0; ch < voiceBuffer.getNumChannels(); ++ch)
-        juce::FloatVectorOperations::multiply(voiceBuffer.getWritePointer(ch), envelopeBuffer.getReadPointer(ch),
-                                              numSamples);
+        juce::FloatVectorOperations::multiply(voiceBuffer.getWritePointer(ch),
+                                              envelopeBuffer.getReadPointer(ch), numSamples);
 }
 
 bool CustomSamplerVoice::runEffectsAndEnvelope(int numSamples)
@@ -675,7 +686,8 @@ bool CustomSamplerVoice::runEffectsAndEnvelope(int numSamples)
         if (fxUpdateCountdown == 4)
             slot.effect->updateParams(params, true);
         slot.effect->process(voiceBuffer, numSamples, 0);
-        if (stoppedLongBlock && (slot.type != PluginParameters::REVERB || context.stoppedCounter > tailWindow) &&
+        if (stoppedLongBlock &&
+            (slot.type != PluginParameters::REVERB || context.stoppedCounter > tailWindow) &&
             isQuiet(voiceBuffer, numSamples, 0.0f))
             slot.finished = true;
     }

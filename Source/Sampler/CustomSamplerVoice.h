@@ -46,8 +46,8 @@ struct EffectSlot
 /** One voice of the synthesiser: plays the loaded sample for one note.
 
     The data members are public: the waveform views read `context` (and `getEnvelopeGain()`) directly, and the
-    engine's tests inspect the note's derived values. Everything except those reads happens on the audio thread
-    under the synthesiser's lock, or under the processor's sample lock while no block renders. */
+    engine's tests inspect the note's derived values. Everything except those reads happens on the audio
+   thread under the synthesiser's lock, or under the processor's sample lock while no block renders. */
 class CustomSamplerVoice : public juce::SynthesiserVoice
 {
 public:
@@ -60,7 +60,8 @@ public:
     ~CustomSamplerVoice() override;
 
     bool canPlaySound(juce::SynthesiserSound*) override { return true; }
-    void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
+    void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound*,
+                   int currentPitchWheelPosition) override;
     void stopNote(float velocity, bool allowTailOff) override;
     void pitchWheelMoved(int newPitchWheelValue) override;
     void controllerMoved(int controllerNumber, int newControllerValue) override;
@@ -82,7 +83,8 @@ public:
     /** The sample value at a fractional source position: silence outside the sample, else a Lanczos read
         (or the frame below the position with "Lo-fi Resampling"). */
     float fetchSample(int channel, long double position, LowpassSet& streams) const;
-    /** Ten-tap Lanczos read of one channel, through that channel's stream of `streams` while the low-pass is on. */
+    /** Ten-tap Lanczos read of one channel, through that channel's stream of `streams` while the low-pass is
+     * on. */
     float lanczosInterpolate(int channel, long double position, LowpassSet& streams) const;
 
     /** The envelope curve: x (0 to 1) shaped by s; linear when |s| <= 0.001. */
@@ -155,7 +157,10 @@ private:
     void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
     void addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples);
 
-    float loopShift() const noexcept { return (float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength; }
+    float loopShift() const noexcept
+    {
+        return (float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength;
+    }
 
     juce::AudioBuffer<float> haltScratch; // the hard stop renders its 50 frames here
     float lastGainDb = 0.0f, lastGain = 1.0f;

@@ -21,82 +21,129 @@ inline constexpr int NUM_TAPS = 10;
 inline constexpr int FIRST_TAP = -4; // taps k = -4 .. 5
 inline constexpr int ZERO_TAP = -FIRST_TAP;
 
-using Weights = std::array<float, NUM_TAPS>;
-using Table = std::array<double, NUM_TAPS>;
+inline constexpr int PADDED_TAPS = 12; // three SIMD groups of four; the last two entries stay 0
+
+/** The ten tap weights (entries 10 and 11 are padding). */
+struct alignas(16) Weights
+{
+    std::array<float, PADDED_TAPS> w{};
+    float& operator[](size_t t) noexcept { return w[t]; }
+    float operator[](size_t t) const noexcept { return w[t]; }
+};
+using Table = std::array<float, PADDED_TAPS>;
 
 namespace detail
 {
 // cos and sin of pi k / 5 for the taps k = -4 .. 5, and (-1)^k.
-inline constexpr Table COS_K{-0.80901699437494742, -0.30901699437494742, 0.30901699437494742, 0.80901699437494742,
-                             1.0,                  0.80901699437494742,  0.30901699437494742, -0.30901699437494742,
-                             -0.80901699437494742, -1.0};
-inline constexpr Table SIN_K{-0.58778525229247314, -0.95105651629515357, -0.95105651629515357, -0.58778525229247314,
-                             0.0,                  0.58778525229247314,  0.95105651629515357,  0.95105651629515357,
-                             0.58778525229247314,  0.0};
+inline constexpr Table COS_K{-0.80901699437494742f,
+                             -0.30901699437494742f,
+                             0.30901699437494742f,
+                             0.80901699437494742f,
+                             1.0f,
+                             0.80901699437494742f,
+                             0.30901699437494742f,
+                             -0.30901699437494742f,
+                             -0.80901699437494742f,
+                             -1.0f,
+                             0.0f,
+                             0.0f};
+inline constexpr Table SIN_K{-0.58778525229247314f,
+                             -0.95105651629515357f,
+                             -0.95105651629515357f,
+                             -0.58778525229247314f,
+                             0.0f,
+                             0.58778525229247314f,
+                             0.95105651629515357f,
+                             0.95105651629515357f,
+                             0.58778525229247314f,
+                             0.0f,
+                             0.0f,
+                             0.0f};
 // cos and sin of pi (1 - k) / 5, for reads in the upper half between two frames.
-inline constexpr Table COS_M{-1.0,                 -0.80901699437494742, -0.30901699437494742, 0.30901699437494742,
-                             0.80901699437494742,  1.0,                  0.80901699437494742,  0.30901699437494742,
-                             -0.30901699437494742, -0.80901699437494742};
-inline constexpr Table SIN_M{0.0,                 0.58778525229247314,  0.95105651629515357,  0.95105651629515357,
-                             0.58778525229247314, 0.0,                  -0.58778525229247314, -0.95105651629515357,
-                             -0.95105651629515357, -0.58778525229247314};
-inline constexpr Weights SIGN_K{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+inline constexpr Table COS_M{-1.0f,
+                             -0.80901699437494742f,
+                             -0.30901699437494742f,
+                             0.30901699437494742f,
+                             0.80901699437494742f,
+                             1.0f,
+                             0.80901699437494742f,
+                             0.30901699437494742f,
+                             -0.30901699437494742f,
+                             -0.80901699437494742f,
+                             0.0f,
+                             0.0f};
+inline constexpr Table SIN_M{0.0f,
+                             0.58778525229247314f,
+                             0.95105651629515357f,
+                             0.95105651629515357f,
+                             0.58778525229247314f,
+                             0.0f,
+                             -0.58778525229247314f,
+                             -0.95105651629515357f,
+                             -0.95105651629515357f,
+                             -0.58778525229247314f,
+                             0.0f,
+                             0.0f};
+inline constexpr Table SIGN_K{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
+// The distance of the tap from frame i0, minus k: tap t is frame i0 + t - 4 (padding kept away from 0).
+inline constexpr Table TAP_K{-4.0f, -3.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
 // 5 / pi^2, with pi and 1 / pi^2 in single precision as the direct form uses them.
 inline constexpr float SCALE = 5.0f * 0.101321176f;
 
-/** sin and cos of x for |x| < 0.32, exact to double precision. */
+/** sin and cos of x for |x| <= pi / 10, to about 1e-10 (far below float precision). */
 inline void sinCosSmall(double x, double& s, double& c) noexcept
 {
     const double x2 = x * x;
-    s = x * (1.0 + x2 * (-1.0 / 6.0 +
-                         x2 * (1.0 / 120.0 +
-                               x2 * (-1.0 / 5040.0 + x2 * (1.0 / 362880.0 + x2 * (-1.0 / 39916800.0 +
-                                                                                   x2 / 6227020800.0))))));
-    c = 1.0 + x2 * (-0.5 + x2 * (1.0 / 24.0 +
-                                 x2 * (-1.0 / 720.0 +
-                                       x2 * (1.0 / 40320.0 + x2 * (-1.0 / 3628800.0 + x2 / 479001600.0)))));
+    s = x *
+        (1.0 + x2 * (-1.6666666666666666e-1 + x2 * (8.3333333333333332e-3 + x2 * -1.9841269841269841e-4)));
+    c = 1.0 + x2 * (-0.5 + x2 * (4.1666666666666664e-2 +
+                                 x2 * (-1.3888888888888889e-3 + x2 * 2.4801587301587302e-5)));
 }
 } // namespace detail
 
-/** Weights of the taps i0 - 4 .. i0 + 5 for a read at fractional offset `fraction` = p - i0 (0 <= fraction < 1). */
+/** Weights of the taps i0 - 4 .. i0 + 5 for a read at fractional offset `fraction` = p - i0 (0 <= fraction <
+ * 1). */
 inline void computeWeights(double fraction, Weights& w) noexcept
 {
     // Within these offsets of a frame the read is that frame to far better than float precision (and d * d
     // below must not underflow).
     if (fraction < 1.0e-15 || fraction > 1.0 - 1.0e-15)
     {
-        w.fill(0.0f);
+        w.w.fill(0.0f);
         w[(size_t)(fraction < 0.5 ? ZERO_TAP : ZERO_TAP + 1)] = 1.0f;
         return;
     }
 
-    // The angle is measured from the nearer frame (i0 below f = 0.5, i0 + 1 above).
+    // The angle is measured from the nearer frame (i0 below f = 0.5, i0 + 1 above); then no tap's
+    // sin(pi d / 5) comes from a difference of nearly equal terms, and single precision suffices for the
+    // taps.
     const bool lower = fraction <= 0.5;
     const double x = 0.62831853071795865 * (lower ? fraction : 1.0 - fraction); // |x| <= pi / 10
     double sx, cx;
     detail::sinCosSmall(x, sx, cx);
     const double sx2 = sx * sx;
-    const double sinPiF = sx * (5.0 + sx2 * (-20.0 + 16.0 * sx2)); // sin(5x) = sin(pi f)
-    const float a = (float)(detail::SCALE * sinPiF);
-
+    const float a = (float)(detail::SCALE * sx * (5.0 + sx2 * (-20.0 + 16.0 * sx2))); // 5 sin(pi f) / pi^2
+    // lower: sin(x - a_k) = sin x cos a_k - cos x sin a_k; upper: sin(a_m - x) with a_m = pi (1 - k) / 5.
+    const float s = (float)(lower ? sx : -sx);
+    const float c = (float)(lower ? cx : -cx);
     const auto& cosTable = lower ? detail::COS_K : detail::COS_M;
     const auto& sinTable = lower ? detail::SIN_K : detail::SIN_M;
-    const double sign = lower ? 1.0 : -1.0;
-    for (int t = 0; t < NUM_TAPS; ++t)
-    {
-        // lower: sin(x - a_k) = sin x cos a_k - cos x sin a_k; upper: sin(a_m - x) with a_m = pi (1 - k) / 5.
-        const double sinFifth = sign * (sx * cosTable[(size_t)t] - cx * sinTable[(size_t)t]);
-        const float d = (float)(fraction - (double)(t + FIRST_TAP));
-        w[(size_t)t] = a * detail::SIGN_K[(size_t)t] * (float)sinFifth / (d * d);
-    }
+
+    // d = f - k is formed in double and rounded once, as a direct evaluation would; the rest runs four taps
+    // at a time.
+    alignas(16) std::array<float, PADDED_TAPS> d;
+    for (size_t t = 0; t < PADDED_TAPS; ++t)
+        d[t] = (float)(fraction - (double)detail::TAP_K[t]);
+    for (size_t t = 0; t < PADDED_TAPS; ++t)
+        w.w[t] = a * detail::SIGN_K[t] * (s * cosTable[t] - c * sinTable[t]) / (d[t] * d[t]);
 }
 
-/** The sum of ten consecutive values times the weights. */
+/** The sum of ten consecutive values times the weights (summed pairwise). */
 inline float apply(const float* values, const Weights& w) noexcept
 {
-    float sum = 0.0f;
-    for (int t = 0; t < NUM_TAPS; ++t)
-        sum += w[(size_t)t] * values[t];
-    return sum;
+    std::array<float, NUM_TAPS> p;
+    for (size_t t = 0; t < NUM_TAPS; ++t)
+        p[t] = w.w[t] * values[t];
+    return ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7])) + (p[8] + p[9]);
 }
 } // namespace lanczos

@@ -4,9 +4,9 @@
 
 #include <array>
 
-/** One biquad section with the arithmetic of juce::IIRFilter::processSingleSampleRaw (transposed direct form II,
-    float state, tiny outputs snapped to zero), but inline and without the filter's lock: it is only ever used
-    by the one voice that owns it, on the audio thread. */
+/** One biquad section with the arithmetic of juce::IIRFilter::processSingleSampleRaw (transposed direct form
+   II, float state, tiny outputs snapped to zero), but inline and without the filter's lock: it is only ever
+   used by the one voice that owns it, on the audio thread. */
 struct Biquad
 {
     std::array<float, 5> c{}; // b0, b1, b2, a1, a2 (a0 normalised to 1)
@@ -73,7 +73,8 @@ struct LowpassStream
         return sections;
     }
 
-    /** Filters the source forward up to and including index `last` (indices outside 0..length-1 are silent). */
+    /** Filters the source forward up to and including index `last` (indices outside 0..length-1 are silent).
+     */
     inline void fillUpTo(const float* source, int length, int last) noexcept
     {
         while (next <= last)

@@ -82,8 +82,8 @@ public:
 };
 
 /** Rates at which note 69 with the wheel centred reads exactly one source sample per frame: the wheel's
-    centre is a hair sharp (2^(1 / (12 * 16383))), and this sample rate sits just as far below the output rate.
-    One millisecond is 280 frames. */
+    centre is a hair sharp (2^(1 / (12 * 16383))), and this sample rate sits just as far below the output
+   rate. One millisecond is 280 frames. */
 inline constexpr double UNIT_OUTPUT_RATE = 280000.0;
 inline constexpr int UNIT_SAMPLE_RATE = 279999;
 inline constexpr int UNIT_NOTE = 69;
@@ -119,8 +119,8 @@ inline float directLanczos(const float* x, int length, long double position)
         const float v = (j < 0 || j >= length) ? 0.0f : x[j];
         const float d = (float)(position - (long double)i0 - (long double)k);
         const float w = d == 0.0f ? 1.0f
-                                   : 5.0f * std::sin(3.14159274f * d) * std::sin(3.14159274f * d / 5.0f) *
-                                         0.101321176f / (d * d);
+                                  : 5.0f * std::sin(3.14159274f * d) * std::sin(3.14159274f * d / 5.0f) *
+                                        0.101321176f / (d * d);
         sum += w * v;
     }
     return sum;

@@ -44,19 +44,19 @@ TEST_P(PitchAndSpeed, FollowNoteWheelTuningAndRates)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PitchAndSpeed,
-    ::testing::Values(
-        PitchCase{"note69_centred", 44100, 44100.0, 69, 8192, 0, 0, WHEEL_CENTRE, WHEEL_CENTRE},
-        PitchCase{"plus12_semitones_doubles", 44100, 44100.0, 69, 8192, 12, 0, 2.0 * WHEEL_CENTRE,
-                  2.0 * WHEEL_CENTRE},
-        PitchCase{"wheel0_one_semitone_down", 44100, 44100.0, 69, 0, 0, 0, 0.94387431268169353,
-                  0.94387431268169353},
-        PitchCase{"wheel_top_one_semitone_up", 44100, 44100.0, 69, 16383, 0, 0, 1.0594630943592953,
-                  1.0594630943592953},
-        PitchCase{"octave_below", 44100, 44100.0, 57, 8192, 0, 0, 0.5 * WHEEL_CENTRE, 0.5 * WHEEL_CENTRE},
-        PitchCase{"cents", 44100, 44100.0, 69, 8192, 0, 50, 1.0293022366434921 * WHEEL_CENTRE,
-                  1.0293022366434921 * WHEEL_CENTRE},
-        PitchCase{"sample_rate_conversion", 48000, 44100.0, 69, 8192, 0, 0, WHEEL_CENTRE,
-                  WHEEL_CENTRE * 48000.0 / 44100.0}),
+    ::testing::Values(PitchCase{"note69_centred", 44100, 44100.0, 69, 8192, 0, 0, WHEEL_CENTRE, WHEEL_CENTRE},
+                      PitchCase{"plus12_semitones_doubles", 44100, 44100.0, 69, 8192, 12, 0,
+                                2.0 * WHEEL_CENTRE, 2.0 * WHEEL_CENTRE},
+                      PitchCase{"wheel0_one_semitone_down", 44100, 44100.0, 69, 0, 0, 0, 0.94387431268169353,
+                                0.94387431268169353},
+                      PitchCase{"wheel_top_one_semitone_up", 44100, 44100.0, 69, 16383, 0, 0,
+                                1.0594630943592953, 1.0594630943592953},
+                      PitchCase{"octave_below", 44100, 44100.0, 57, 8192, 0, 0, 0.5 * WHEEL_CENTRE,
+                                0.5 * WHEEL_CENTRE},
+                      PitchCase{"cents", 44100, 44100.0, 69, 8192, 0, 50, 1.0293022366434921 * WHEEL_CENTRE,
+                                1.0293022366434921 * WHEEL_CENTRE},
+                      PitchCase{"sample_rate_conversion", 48000, 44100.0, 69, 8192, 0, 0, WHEEL_CENTRE,
+                                WHEEL_CENTRE * 48000.0 / 44100.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PitchAndSpeed, Note69CentredIsUnitSpeedWithinTheWheelsCentreOffset)
@@ -179,18 +179,18 @@ TEST_P(LoopPortions, AreDecidedAtNoteStart)
     EXPECT_EQ(v.context.state, PLAYING);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LoopPortions,
-    ::testing::Values(PortionCase{"both", true, true, true, 1000, 5000, 9999, 15000, true, true, 1000, 15000},
-                      PortionCase{"start_equals_sample_start", true, true, false, 5000, 5000, 9999, 15000, false,
-                                  false, 5000, 9999},
-                      PortionCase{"end_equals_sample_end", true, false, true, 1000, 5000, 9999, 9999, false,
-                                  false, 5000, 9999},
-                      PortionCase{"switches_without_loop", false, true, true, 1000, 5000, 9999, 15000, false,
-                                  false, 5000, 9999},
-                      PortionCase{"switches_off", true, false, false, 1000, 5000, 9999, 15000, false, false, 5000,
-                                  9999}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LoopPortions,
+                         ::testing::Values(PortionCase{"both", true, true, true, 1000, 5000, 9999, 15000,
+                                                       true, true, 1000, 15000},
+                                           PortionCase{"start_equals_sample_start", true, true, false, 5000,
+                                                       5000, 9999, 15000, false, false, 5000, 9999},
+                                           PortionCase{"end_equals_sample_end", true, false, true, 1000, 5000,
+                                                       9999, 9999, false, false, 5000, 9999},
+                                           PortionCase{"switches_without_loop", false, true, true, 1000, 5000,
+                                                       9999, 15000, false, false, 5000, 9999},
+                                           PortionCase{"switches_off", true, false, false, 1000, 5000, 9999,
+                                                       15000, false, false, 5000, 9999}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 //==============================================================================
 
@@ -355,11 +355,11 @@ TEST_P(EnvelopeGain, HalfwayThroughA100FrameAttack)
     EXPECT_EQ(rig.voice().getEnvelopeGain(), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EnvelopeGain,
-                         ::testing::Values(EnvelopeCase{0.0f, 0.5f},
-                                           EnvelopeCase{4.0f, (float)((std::exp(2.0) - 1.0) / (std::exp(4.0) - 1.0))},
-                                           EnvelopeCase{-4.0f,
-                                                        (float)((std::exp(-2.0) - 1.0) / (std::exp(-4.0) - 1.0))}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EnvelopeGain,
+    ::testing::Values(EnvelopeCase{0.0f, 0.5f},
+                      EnvelopeCase{4.0f, (float)((std::exp(2.0) - 1.0) / (std::exp(4.0) - 1.0))},
+                      EnvelopeCase{-4.0f, (float)((std::exp(-2.0) - 1.0) / (std::exp(-4.0) - 1.0))}));
 
 TEST(EnvelopeGain, ReleaseFallsFromOneToZero)
 {

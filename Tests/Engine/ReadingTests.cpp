@@ -19,7 +19,10 @@ struct ReadRig : EngineRig
         load(sample, 48000);
     }
 
-    float read(int ch, long double position) { return voice().fetchSample(ch, position, voice().mainLowpass); }
+    float read(int ch, long double position)
+    {
+        return voice().fetchSample(ch, position, voice().mainLowpass);
+    }
 
     juce::AudioBuffer<float> sample;
 };
@@ -89,8 +92,9 @@ TEST(BasicRead, MatchesTheKernelWrittenOutTapByTap)
         for (int ch = 0; ch < 2; ++ch)
         {
             const float expected = directLanczos(rig.sample.getReadPointer(ch), LENGTH, position);
-            worst = std::max(worst, std::abs(rig.voice().lanczosInterpolate(ch, position, rig.voice().mainLowpass) -
-                                             expected));
+            worst = std::max(
+                worst,
+                std::abs(rig.voice().lanczosInterpolate(ch, position, rig.voice().mainLowpass) - expected));
         }
     }
     EXPECT_LT(worst, 1e-6f);
@@ -107,8 +111,8 @@ TEST(BasicRead, KernelWeightsMatchTheDefinition)
         {
             const float d = (float)(fraction - (double)(t + lanczos::FIRST_TAP));
             const float direct = d == 0.0f ? 1.0f
-                                           : 5.0f * std::sin(3.14159274f * d) * std::sin(3.14159274f * d / 5.0f) *
-                                                 0.101321176f / (d * d);
+                                           : 5.0f * std::sin(3.14159274f * d) *
+                                                 std::sin(3.14159274f * d / 5.0f) * 0.101321176f / (d * d);
             EXPECT_NEAR(w[(size_t)t], direct, 1e-6f) << "fraction " << fraction << " tap " << t;
             sum += w[(size_t)t];
         }
@@ -228,7 +232,8 @@ TEST(Biquad, MatchesJucesFilterBitForBit)
     }
 }
 
-/** The filtered values of source indices from..to-1, filtered from rest starting at `from`, with JUCE's filters. */
+/** The filtered values of source indices from..to-1, filtered from rest starting at `from`, with JUCE's
+ * filters. */
 std::vector<float> referenceFiltered(const float* x, int from, int to, double sampleRate, double cutoff)
 {
     std::array<juce::IIRFilter, 4> filters;

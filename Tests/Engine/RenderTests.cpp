@@ -29,9 +29,9 @@ struct UnitRig : EngineRig
 };
 
 // Regions shorter than a twentieth of the sample rate play as waveforms; the regions here are longer.
-constexpr int R = 20000;   // region length
-constexpr int E = R - 1;   // last sample of a region starting at 0
-constexpr int REL = 280;   // a one-millisecond release, in frames
+constexpr int R = 20000; // region length
+constexpr int E = R - 1; // last sample of a region starting at 0
+constexpr int REL = 280; // a one-millisecond release, in frames
 
 float equalPowerIn(float d, float length)
 {
@@ -246,7 +246,8 @@ TEST(Loop, NoteOffJumpsIntoTheEndPortionAndPlaysItOut)
     for (int k = 49; k <= lastFull; ++k)
         ASSERT_FLOAT_EQ(out.getSample(0, 1 + k), rig.x(R + k)) << k;
     for (int k = lastFull + 1; k < 500; ++k)
-        ASSERT_NEAR(out.getSample(0, 1 + k), rig.x(R + k) * (1.0f - (float)(k - lastFull) / (float)REL), 1e-5f)
+        ASSERT_NEAR(out.getSample(0, 1 + k), rig.x(R + k) * (1.0f - (float)(k - lastFull) / (float)REL),
+                    1e-5f)
             << k;
     // The end portion ends when the head passes E + 500.
     for (int k = 500; k < 699; ++k)
@@ -278,8 +279,8 @@ TEST_P(VelocityGain, IsTheSquareAboveMinus100Decibels)
 
 INSTANTIATE_TEST_SUITE_P(Table, VelocityGain,
                          ::testing::Values(VelocityCase{1.0f, 1.0f}, VelocityCase{0.5f, 0.25f},
-                                           VelocityCase{0.0032f, 0.0032f * 0.0032f}, VelocityCase{0.003f, 0.0f},
-                                           VelocityCase{0.0f, 0.0f}));
+                                           VelocityCase{0.0032f, 0.0032f * 0.0032f},
+                                           VelocityCase{0.003f, 0.0f}, VelocityCase{0.0f, 0.0f}));
 
 TEST(SampleGain, AppliesInDecibelsWithAFloor)
 {
