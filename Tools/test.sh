@@ -6,3 +6,6 @@ tovrel_install
 tovrel_configure
 tovrel_build
 ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)"
+
+echo "== The Windows module under Wine"
+"$TOVREL_ROOT/Tools/test-windows.sh" # skips itself, saying so, only where Wine cannot run at all

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows module and host (Tools/build-windows.sh), then runs the Windows host under Wine
+# against the Windows module and checks it against the Linux module built by Tools/test.sh: the factory and
+# parameters, a phrase rendered from a state with an embedded sample, states passed both ways and a state
+# round trip. Wine is a test harness here: it does not stand for a Windows host.
+#
+# Ends with "N passed, N failed" for these checks; exits non-zero when one failed.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+TOVREL_WIN_BUILD="${TOVREL_WIN_BUILD:-$TOVREL_ROOT/build-win}"
+export TOVREL_WIN_BUILD
+
+"$TOVREL_ROOT/Tools/build-windows.sh"
+
+linux_host="$TOVREL_BUILD/Tools/TovrelHost/tovrel-host"
+if [ ! -x "$linux_host" ]; then
+    tovrel_configure
+    tovrel_build --target Tovrel_VST3 tovrel-host
+fi
+win_host="$TOVREL_WIN_BUILD/Tools/TovrelHost/tovrel-host.exe"
+win_module="$TOVREL_WIN_BUILD/Tovrel_artefacts/Release/VST3/Tovrel.vst3/Contents/x86_64-win/Tovrel.vst3"
+
+wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+export WINEPREFIX="$TOVREL_WIN_BUILD/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+work="$TOVREL_WIN_BUILD/checks"
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+# A path as Windows programs under Wine see it (Wine maps / to drive Z:).
+winpath() { local p="$1"; p="${p//\//\\}"; echo "Z:$p"; }
+
+# Runs the Windows host under Wine with a virtual display; Wine's own messages go to wine.log.
+win() { xvfb-run -a "$wine" "$win_host" "$@" 2>>"$work/wine.log" | tr -d '\r'; }
+
+passed=0
+failed=0
+check() {
+    local name="$1"
+    shift
+    if "$@" >>"$work/checks.log" 2>&1; then
+        echo "  ok    $name"
+        passed=$((passed + 1))
+    else
+        echo "  FAIL  $name (see $work/checks.log)"
+        failed=$((failed + 1))
+    fi
+}
+
+# Some machines cannot run Wine at all (no 64-bit Windows loader, a locked-down kernel): say so and stop.
+if ! xvfb-run -a "$wine" cmd.exe /c echo wine-runs 2>"$work/wine.log" | tr -d '\r' | grep -q wine-runs; then
+    echo "Windows checks skipped: Wine cannot run on this machine (see $work/wine.log)"
+    exit 0
+fi
+
+echo "Windows checks (Wine $("$wine" --version 2>/dev/null))"
+
+# The module: a PE32+ DLL with the Windows entry points, needing only DLLs that Windows itself provides.
+exports_ok() {
+    local table
+    table="$(x86_64-w64-mingw32-objdump -p "$win_module")"
+    grep -q 'PE32+ executable (DLL)' <<<"$(file "$win_module")" &&
+        for symbol in GetPluginFactory InitDll ExitDll; do
+            grep -qE "^\s+\[\s*[0-9]+\] $symbol\$" <<<"$table" || { echo "no export $symbol"; return 1; }
+        done
+}
+system_imports_only() {
+    local binary="$1" dll status=0
+    local system_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+    while read -r dll; do
+        if ! ls "$system_dlls" | grep -qix "$dll"; then
+            echo "$binary imports $dll, which is not a system DLL"
+            status=1
+        fi
+    done < <(x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p')
+    return $status
+}
+check "module exports GetPluginFactory, InitDll and ExitDll" exports_ok
+check "module imports only system DLLs" system_imports_only "$win_module"
+check "host imports only system DLLs" system_imports_only "$win_host"
+
+# Factory information and parameters: the same listing as the Linux module's, 47 parameters plus Bypass.
+"$linux_host" info >info-linux.txt 2>/dev/null || true
+win info --module "$(winpath "$win_module")" >info-windows.txt || true
+same_info() {
+    [ -s info-linux.txt ] && diff info-linux.txt info-windows.txt
+}
+parameter_count() {
+    local count
+    count="$(grep -E '^  [0-9]+  ' info-windows.txt | grep -vc '  Bypass = ')"
+    echo "$count parameters"
+    [ "$count" -eq 47 ]
+}
+check "factory classes and parameters as on Linux" same_info
+check "47 parameters" parameter_count
+
+# A phrase played on a sample the host hands over inside a state block, rendered by both modules.
+"$linux_host" tone --out sample.wav >/dev/null
+"$linux_host" render --sample sample.wav --bits 32 --out linux.wav >/dev/null 2>&1 || true
+win render --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" --bits 32 \
+    --out "$(winpath "$work/windows.wav")" >>checks.log || true
+sounds() { ! "$linux_host" compare linux.wav linux.wav | grep -q 'peak 0;'; }
+check "phrase rendered from a state with an embedded sample, equal to Linux" \
+    "$linux_host" compare linux.wav windows.wav --tolerance 1e-5
+check "the phrase is not silent" sounds
+
+# States pass between the platforms: each module restores the other's state (sample embedded) and plays
+# the phrase as the Linux module did.
+"$linux_host" state --sample sample.wav --out linux.state >>checks.log 2>&1 || true
+win render --module "$(winpath "$win_module")" --state "$(winpath "$work/linux.state")" --bits 32 \
+    --out "$(winpath "$work/windows-from-linux-state.wav")" >>checks.log || true
+check "Linux state restored on Windows plays the same phrase" \
+    "$linux_host" compare linux.wav windows-from-linux-state.wav --tolerance 1e-5
+
+# The Windows round trip: save, restore, save again gives the same bytes.
+round_trip() {
+    win state --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" \
+        --out "$(winpath "$work/windows.state")" | tee -a checks.log | grep -q 'saved again: identical'
+}
+check "state round trip on Windows" round_trip
+"$linux_host" render --state windows.state --bits 32 --out linux-from-windows-state.wav >>checks.log 2>&1 || true
+check "Windows state restored on Linux plays the same phrase" \
+    "$linux_host" compare linux.wav linux-from-windows-state.wav --tolerance 1e-5
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
