@@ -63,7 +63,6 @@ build_dependency() {
     cmake -S "$source" -B "$TOVREL_WIN_DEPS/obj/$name" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$TOVREL_TOOLCHAIN" -DTOVREL_WIN_SYSROOT="$sysroot" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sysroot" -DCMAKE_PREFIX_PATH="$sysroot" \
-        -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include -DCMAKE_INSTALL_BINDIR=bin \
         -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DCMAKE_POLICY_DEFAULT_CMP0077=NEW \
         -Wno-dev --no-warn-unused-cli "$@" >/dev/null
     cmake --build "$TOVREL_WIN_DEPS/obj/$name" -j "$jobs" --target install >/dev/null
@@ -90,7 +89,8 @@ build_dependencies() {
         -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
         -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
     build_dependency kissfft kissfft \
-        -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_OPENMP=OFF
+        -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=ON -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF -DKISSFFT_OPENMP=OFF \
+        -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_INCLUDEDIR=include # it sets these itself only on Unix
 
     # Header-only queue used by the recorder: the Linux copy serves as it is.
     if [ ! -d "$sysroot/include/readerwriterqueue" ]; then
@@ -111,7 +111,7 @@ cmake -S "$TOVREL_ROOT" -B "$TOVREL_WIN_BUILD" -G Ninja \
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")" \
     -DGTest_DIR="$(dirname "$(dpkg -L libgtest-dev | grep -m1 '/GTestConfig.cmake$')")" \
     >/dev/null
-cmake --build "$TOVREL_WIN_BUILD" -j "$jobs" --target Tovrel_VST3 tovrel-host
+cmake --build "$TOVREL_WIN_BUILD" -j "$jobs" --target Tovrel_VST3 tovrel-host tovrel-platform-check
 echo "Windows module and host built in $(( $(date +%s) - start )) s:"
 find "$TOVREL_WIN_BUILD" -path '*x86_64-win/Tovrel.vst3' -type f
 find "$TOVREL_WIN_BUILD" -name 'tovrel-host.exe' -type f

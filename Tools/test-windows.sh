@@ -125,5 +125,15 @@ check "state round trip on Windows" round_trip
 check "Windows state restored on Linux plays the same phrase" \
     "$linux_host" compare linux.wav linux-from-windows-state.wav --tolerance 1e-5
 
+# File identity as the track-path poll uses it, on Windows paths (case, separators, hard links).
+platform_check() {
+    xvfb-run -a "$wine" "$TOVREL_WIN_BUILD/Tools/PlatformCheck/tovrel-platform-check.exe" "$(winpath "$work")" \
+        2>>"$work/wine.log" | tr -d '\r' >platform-check.txt || true
+    cat platform-check.txt
+    grep -q 'all as expected' platform-check.txt
+}
+check "file identity on Windows paths" platform_check
+grep '^  note' platform-check.txt || true
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

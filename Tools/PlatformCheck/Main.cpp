@@ -1,0 +1,104 @@
+// Checks how the track-path poll recognises the loaded file on this platform: by the file system's identity,
+// whatever the spelling of the path. Also reports how many heap allocations that comparison makes.
+//
+//   tovrel-platform-check FOLDER      (a writable folder for the check's files)
+
+#include "ReaperTrackPath.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <new>
+
+namespace
+{
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace
+{
+int failures = 0;
+
+void expect(bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "  ok    " : "  FAIL  ") << what << "\n";
+    failures += condition ? 0 : 1;
+}
+
+bool same(const juce::String& loaded, const juce::File& track)
+{
+    ReaperFilePath path;
+    path = loaded;
+    return path.tryIsSameFile(track).value_or(false);
+}
+
+/** The path as a user might type it differently: other case and other separators on Windows. */
+juce::String otherSpelling(const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.getFullPathName().toUpperCase().replaceCharacter('\\', '/');
+#else
+    return file.getParentDirectory().getFullPathName() + "/./" + file.getFileName();
+#endif
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: tovrel-platform-check FOLDER\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[1]))
+                            .getChildFile("platform-check");
+    folder.deleteRecursively();
+    folder.createDirectory();
+
+    const auto sample = folder.getChildFile("Sample One.wav");
+    const auto copy = folder.getChildFile("Sample Copy.wav");
+    const auto linked = folder.getChildFile("Sample Link.wav");
+    const auto missing = folder.getChildFile("Missing.wav");
+    sample.replaceWithText("same bytes");
+    copy.replaceWithText("same bytes");
+    std::error_code error;
+    std::filesystem::create_hard_link(sample.getFullPathName().toStdString(),
+                                      linked.getFullPathName().toStdString(), error);
+
+    std::cout << "File identity on " << juce::SystemStats::getOperatingSystemName() << " ("
+              << folder.getFullPathName() << ")\n";
+    expect(sample.getFileIdentifier() != 0, "an existing file has an identity");
+    expect(same(sample.getFullPathName(), sample), "the loaded file is recognised by its own path");
+    expect(same(otherSpelling(sample), sample), "and by another spelling of it: " + otherSpelling(sample));
+    expect(!error && same(linked.getFullPathName(), sample), "and through a hard link to it");
+    expect(!same(copy.getFullPathName(), sample), "a copy with the same bytes is another file");
+    expect(!same(missing.getFullPathName(), sample), "a missing loaded file is not the track's file");
+    expect(!same(sample.getFullPathName(), missing), "nor is a track file that is missing");
+
+    // What the audio callback's comparison costs once the path is in place: reported, not judged here.
+    ReaperFilePath loaded;
+    loaded = sample.getFullPathName();
+    const juce::File track(sample.getFullPathName());
+    const auto before = allocations.load();
+    const auto result = loaded.tryIsSameFile(track);
+    const auto made = allocations.load() - before;
+    expect(result.value_or(false), "the comparison the audio callback makes recognises the file");
+    std::cout << "  note  the track-path comparison made " << made << " heap allocations\n";
+
+    folder.deleteRecursively();
+    std::cout << (failures == 0 ? juce::String("File identity: all as expected")
+                                : "File identity: " + juce::String(failures) + " not as expected")
+              << "\n";
+    return failures == 0 ? 0 : 1;
+}
