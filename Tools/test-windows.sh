@@ -62,7 +62,7 @@ echo "Windows checks (Wine $("$wine" --version 2>/dev/null))"
 exports_ok() {
     local table
     table="$(x86_64-w64-mingw32-objdump -p "$win_module")"
-    grep -q 'PE32+ executable (DLL)' <<<"$(file "$win_module")" &&
+    grep -q '(PE32+)' <<<"$table" && grep -qE '^\s+DLL$' <<<"$table" &&
         for symbol in GetPluginFactory InitDll ExitDll; do
             grep -qE "^\s+\[\s*[0-9]+\] $symbol\$" <<<"$table" || { echo "no export $symbol"; return 1; }
         done
@@ -125,14 +125,15 @@ check "state round trip on Windows" round_trip
 check "Windows state restored on Linux plays the same phrase" \
     "$linux_host" compare linux.wav linux-from-windows-state.wav --tolerance 1e-5
 
-# File identity as the track-path poll uses it, on Windows paths (case, separators, hard links).
+# File identity as the track-path poll uses it, on Windows paths (case, separators, hard links), and the
+# audio systems recording can use.
 platform_check() {
     xvfb-run -a "$wine" "$TOVREL_WIN_BUILD/Tools/PlatformCheck/tovrel-platform-check.exe" "$(winpath "$work")" \
         2>>"$work/wine.log" | tr -d '\r' >platform-check.txt || true
     cat platform-check.txt
     grep -q 'all as expected' platform-check.txt
 }
-check "file identity on Windows paths" platform_check
+check "file identity on Windows paths, recording device types" platform_check
 grep '^  note' platform-check.txt || true
 
 echo "$passed passed, $failed failed"

@@ -1,9 +1,12 @@
 // Checks how the track-path poll recognises the loaded file on this platform: by the file system's identity,
-// whatever the spelling of the path. Also reports how many heap allocations that comparison makes.
+// whatever the spelling of the path (and reports how many heap allocations that comparison makes); and which
+// audio systems the recording device manager offers.
 //
 //   tovrel-platform-check FOLDER      (a writable folder for the check's files)
 
 #include "ReaperTrackPath.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -76,7 +79,7 @@ int main(int argc, char** argv)
     std::filesystem::create_hard_link(sample.getFullPathName().toStdString(),
                                       linked.getFullPathName().toStdString(), error);
 
-    std::cout << "File identity on " << juce::SystemStats::getOperatingSystemName() << " ("
+    std::cout << "Platform check on " << juce::SystemStats::getOperatingSystemName() << " ("
               << folder.getFullPathName() << ")\n";
     expect(sample.getFileIdentifier() != 0, "an existing file has an identity");
     expect(same(sample.getFullPathName(), sample), "the loaded file is recognised by its own path");
@@ -96,9 +99,26 @@ int main(int argc, char** argv)
     expect(result.value_or(false), "the comparison the audio callback makes recognises the file");
     std::cout << "  note  the track-path comparison made " << made << " heap allocations\n";
 
+    // The recording device manager's audio systems.
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::AudioDeviceManager manager;
+        juce::StringArray types;
+        for (auto* type : manager.getAvailableDeviceTypes())
+            types.add(type->getTypeName());
+        std::cout << "  note  device types: " << types.joinIntoString(", ") << "\n";
+#if JUCE_WINDOWS
+        const juce::StringArray expected{"Windows Audio", "DirectSound"};
+#else
+        const juce::StringArray expected{"ALSA"};
+#endif
+        for (const auto& name : expected)
+            expect(types.contains(name), "recording can use " + name);
+    }
+
     folder.deleteRecursively();
-    std::cout << (failures == 0 ? juce::String("File identity: all as expected")
-                                : "File identity: " + juce::String(failures) + " not as expected")
+    std::cout << (failures == 0 ? juce::String("Platform check: all as expected")
+                                : "Platform check: " + juce::String(failures) + " not as expected")
               << "\n";
     return failures == 0 ? 0 : 1;
 }
