@@ -102,10 +102,18 @@ check "47 parameters" parameter_count
 "$linux_host" render --sample sample.wav --bits 32 --out linux.wav >/dev/null 2>&1 || true
 win render --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" --bits 32 \
     --out "$(winpath "$work/windows.wav")" >>checks.log || true
-sounds() { ! "$linux_host" compare linux.wav linux.wav | grep -q 'peak 0;'; }
+sounds() {
+    local out
+    out="$("$linux_host" compare windows.wav windows.wav)" && echo "$out" && ! grep -q 'peak 0;' <<<"$out"
+}
 check "phrase rendered from a state with an embedded sample, equal to Linux" \
     "$linux_host" compare linux.wav windows.wav --tolerance 1e-5
 check "the phrase is not silent" sounds
+# The comparison must notice a difference: the same phrase a semitone higher.
+win render --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" --set "Semitone Tuning=1" \
+    --bits 32 --out "$(winpath "$work/windows-detuned.wav")" >>checks.log || true
+detuned_differs() { [ -s windows-detuned.wav ] && ! "$linux_host" compare linux.wav windows-detuned.wav --tolerance 1e-5; }
+check "a phrase a semitone higher does not compare equal" detuned_differs
 
 # States pass between the platforms: each module restores the other's state (sample embedded) and plays
 # the phrase as the Linux module did.
