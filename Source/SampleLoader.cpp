@@ -66,6 +66,9 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
     const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
     if (uncompressed && bytesPerFrame > 0)
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame);
+    else if (!uncompressed)
+        // Even digital silence does not compress beyond a few hundred frames per byte.
+        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
 }
 
 LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r, bool hash)

@@ -12,9 +12,11 @@
 /** Lower-case hex MD5 of the sample's float data, channel after channel. */
 juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer);
 
-/** An uncompressed file cannot hold more frames than its bytes allow: a header that claims more (a truncated
-    or forged file) would otherwise be padded with silence, up to gigabytes of it. */
+/** A file cannot hold more frames than its bytes allow: a header that claims more (a truncated or forged
+    file) would otherwise be padded with silence, up to gigabytes of it. Uncompressed files are held to their
+    exact size, compressed ones to a ratio no encoder reaches. */
 void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes);
+constexpr juce::int64 maxCompressedFramesPerByte = 4096;
 
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread

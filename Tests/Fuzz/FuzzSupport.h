@@ -4,12 +4,22 @@
 
 #include <memory>
 
+/** Every dialog is cancelled: there is nobody to answer it. */
+struct CancellingDialogs : FileDialogs
+{
+    void open(const juce::String&, int, const juce::String&, ResultCallback callback) override
+    {
+        juce::MessageManager::callAsync([callback] { callback({}); });
+    }
+};
+
 /** One processor for a whole fuzzing run, prepared for playback, with JUCE's message machinery. */
 struct FuzzHarness
 {
     FuzzHarness()
     {
         processor = std::make_unique<TovrelAudioProcessor>();
+        processor->setFileDialogs(std::make_unique<CancellingDialogs>());
         processor->setRateAndBufferSizeDetails(48000.0, 256);
         processor->prepareToPlay(48000.0, 256);
     }

@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include <new>
 
+// clang announces AddressSanitizer through __has_feature, GCC through __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+
 // The hooks below replace the global allocation functions of this test binary. They count only on a thread
 // that has a counter running, and hand every request to the C library's allocator.
 

@@ -4,6 +4,13 @@
 #include <cstdlib>
 #include <new>
 
+// clang announces AddressSanitizer through __has_feature, GCC through __SANITIZE_ADDRESS__.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+
 namespace
 {
 std::atomic<bool> counting{false};

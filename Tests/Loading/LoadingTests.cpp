@@ -355,3 +355,18 @@ TEST(Concurrency, LoadsStartedFromTwoThreadsAtOnce)
     EXPECT_TRUE(frames == 2000 || frames == 3000);
     EXPECT_EQ(processor->pluginState.sampleHash.load(), computeSampleHash(processor->sampleBuffer));
 }
+
+TEST(BadInput, CompressedFileClaimingBillionsOfFramesStaysSmall)
+{
+    // Found by fuzzing: a 96-byte FLAC file whose stream header promises about two billion frames.
+    juce::MemoryBlock data;
+    data.fromBase64Encoding("ZkxhQwAAACIQABAAAAAyICgwMjIxMDIyAAAAAP/4aQgAJ+gU/1wCTwIYFpSrEv+DfDUns8fULzlijOrziIto"
+                            "vxi/0juQpdJhP+WGTzKE7j7HhYIv4ygjZOBfOw==");
+    TempFolder temp;
+    const auto file = writeBytes(temp.file("forged.flac"), data);
+    auto processor = makeProcessor();
+    std::optional<bool> result;
+    processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+    testsupport::pumpUntil([&] { return result.has_value(); });
+    EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(), file.getSize() * maxCompressedFramesPerByte);
+}
