@@ -53,7 +53,7 @@ void TovrelAudioProcessor::retireVoices(juce::OwnedArray<CustomSamplerVoice>& vo
     juce::MessageManager::callAsync([retired] { retired->clear(); });
 }
 
-void TovrelAudioProcessor::prepareToPlay(double sampleRate, int)
+void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     const juce::ScopedLock sl(sampleLock);
     synth.clearSounds();
@@ -65,7 +65,8 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int)
     juce::OwnedArray<CustomSamplerVoice> fresh;
     fresh.ensureStorageAllocated(MAX_VOICES);
     for (int i = 0; i < MAX_VOICES; ++i)
-        fresh.add(new CustomSamplerVoice(samplerParameters, getBlockSize(), initialize));
+        // The host has just set the block size; taking it from the call also suits hosts that did not.
+        fresh.add(new CustomSamplerVoice(samplerParameters, samplesPerBlock, initialize));
 
     juce::OwnedArray<CustomSamplerVoice> old;
     old.ensureStorageAllocated(MAX_VOICES);

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 namespace testsupport
 {
 juce::File builtModule()
@@ -16,7 +18,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule(double sampleRate, in
 }
 
 TempFolder::TempFolder()
-    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("tovrel-test", ""))
+    // Test programs run side by side: a name of this process's own keeps them out of each other's folders.
+    : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getNonexistentChildFile("tovrel-test-" + juce::String(juce::Random::getSystemRandom().nextInt64() & 0x7fffffff)
+                                              + "-" + juce::String((int)getpid()),
+                                          ""))
 {
     folder.createDirectory();
 }
