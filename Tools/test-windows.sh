@@ -109,6 +109,18 @@ sounds() {
 check "phrase rendered from a state with an embedded sample, equal to Linux" \
     "$linux_host" compare linux.wav windows.wav --tolerance 1e-5
 check "the phrase is not silent" sounds
+# The Windows module opens and decodes a sample file itself when a state refers to it by path: WAV, FLAC
+# and Ogg Vorbis, checked against the host's decoding and then played as on Linux.
+"$linux_host" tone --out sample.flac >/dev/null
+"$linux_host" tone --out sample.ogg >/dev/null
+for format in wav flac ogg; do
+    "$linux_host" render --reference "sample.$format" --bits 32 --out "linux-$format.wav" >/dev/null 2>&1 || true
+    win render --module "$(winpath "$win_module")" --reference "$(winpath "$work/sample.$format")" --bits 32 \
+        --out "$(winpath "$work/windows-$format.wav")" >>checks.log || true
+    check "phrase on a .$format file the module opens by its Windows path, equal to Linux" \
+        "$linux_host" compare "linux-$format.wav" "windows-$format.wav" --tolerance 1e-5
+done
+
 # The comparison must notice a difference: the same phrase a semitone higher.
 win render --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" --set "Semitone Tuning=1" \
     --bits 32 --out "$(winpath "$work/windows-detuned.wav")" >>checks.log || true

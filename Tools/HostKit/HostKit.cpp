@@ -358,7 +358,11 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error)
+namespace
+{
+/** Restores a state that names `sample`: embedded as a WAV file, or as a file reference the plug-in opens. */
+bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File& sample, bool embed,
+                            juce::String& error)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -374,6 +378,7 @@ bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File&
     reader->read(&audio, 0, length, 0, true, true);
 
     juce::MemoryBlock wav;
+    if (embed)
     {
         juce::WavAudioFormat format;
         auto* stream = new juce::MemoryOutputStream(wav, false);
@@ -395,10 +400,11 @@ bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File&
         return false;
     }
 
+    // A referenced file is decoded by the plug-in, which checks it against this hash of the host's decoding.
     const auto hash = sampleHash(audio);
     auto tree = current.tree.createCopy();
-    tree.setProperty("File Path", "", nullptr);
-    tree.setProperty("Using File Reference", false, nullptr);
+    tree.setProperty("File Path", embed ? juce::String() : sample.getFullPathName(), nullptr);
+    tree.setProperty("Using File Reference", !embed, nullptr);
     tree.setProperty("Sample Hash", hash, nullptr);
     for (const auto* key : {"UI View Start", "Sample Start", "Loop Start"})
         tree.setProperty(key, 0, nullptr);
@@ -407,15 +413,28 @@ bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File&
 
     setComponentState(plugin, makeStateBlock(tree, wav));
 
+    // The new hash can show in the state a moment before the saved bounds do: wait for both.
     const bool installed = pumpUntil(
         [&]
         {
             const auto now = parseStateBlock(stripPrivateData(getComponentState(plugin)));
-            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash
+                   && (int)now.tree.getProperty("Sample End") == length - 1;
         });
     if (!installed)
         error = "the plug-in did not install the sample";
     return installed;
+}
+} // namespace
+
+bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error)
+{
+    return restoreStateWithSample(plugin, sample, true, error);
+}
+
+bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error)
+{
+    return restoreStateWithSample(plugin, sample, false, error);
 }
 
 std::vector<TimedMidi> demoPhrase(double sampleRate)

@@ -74,6 +74,10 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 /** Hands the plug-in a sample the way a saved project does: embedded in a state block it restores. */
 bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
 
+/** Restores a state that refers to `sample` by its path, as a project that does not embed its sample does:
+    the plug-in opens and decodes the file itself. */
+bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
+
 /** A MIDI event at an absolute frame position. */
 struct TimedMidi
 {

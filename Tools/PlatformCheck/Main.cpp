@@ -26,8 +26,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace
 {
@@ -64,7 +70,8 @@ int main(int argc, char** argv)
         std::cerr << "usage: tovrel-platform-check FOLDER\n";
         return 2;
     }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[1]))
+    const auto folder = juce::File::getCurrentWorkingDirectory()
+                            .getChildFile(juce::String(argv[1]))
                             .getChildFile("platform-check");
     folder.deleteRecursively();
     folder.createDirectory();

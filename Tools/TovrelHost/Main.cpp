@@ -1,10 +1,11 @@
 // A console VST3 host: loads the built module, lists what it offers and renders MIDI to a WAV file.
 //
 //   tovrel-host info   [--module PATH]
-//   tovrel-host render [--module PATH] [--sample FILE | --state FILE] [--set "Name=text"]... [--seconds S]
-//                      [--rate HZ] [--block N] [--bits 16|24|32] --out FILE.wav
+//   tovrel-host render [--module PATH] [--sample FILE | --reference FILE | --state FILE]
+//                      [--set "Name=text"]... [--seconds S] [--rate HZ] [--block N] [--bits 16|24|32]
+//                      --out FILE.wav
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
-//   tovrel-host tone   --out FILE.wav      (writes a plucked tone to play with)
+//   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
 
 #include "HostKit.h"
@@ -22,6 +23,7 @@ struct Options
     juce::File sample;
     juce::File out;
     juce::File stateFile;
+    juce::File reference;
     juce::StringArray files;
     double tolerance = 1.0e-5;
     int bits = 24;
@@ -56,6 +58,8 @@ bool parse(int argc, char** argv, Options& options)
             options.block = value().getIntValue();
         else if (arg == "--bits")
             options.bits = value().getIntValue();
+        else if (arg == "--reference")
+            options.reference = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--tolerance")
@@ -107,7 +111,7 @@ int info(const Options& options)
     return 0;
 }
 
-/** Hands the plug-in the sample or the saved state the options name, if any. */
+/** Hands the plug-in the sample, the referenced file or the saved state the options name, if any. */
 bool restore(juce::AudioPluginInstance& plugin, const Options& options)
 {
     juce::String error;
@@ -120,6 +124,15 @@ bool restore(juce::AudioPluginInstance& plugin, const Options& options)
         }
         std::cout << "Loaded " << options.sample.getFullPathName() << "\n";
     }
+    if (options.reference != juce::File())
+    {
+        if (!hostkit::loadSampleByReference(plugin, options.reference, error))
+        {
+            std::cerr << error << "\n";
+            return false;
+        }
+        std::cout << "Opened " << options.reference.getFullPathName() << " by reference\n";
+    }
     if (options.stateFile != juce::File())
     {
         juce::MemoryBlock saved;
@@ -130,13 +143,16 @@ bool restore(juce::AudioPluginInstance& plugin, const Options& options)
         }
         const auto wanted = hostkit::parseStateBlock(hostkit::stripPrivateData(saved));
         hostkit::setComponentState(plugin, saved);
-        // The sample is installed off the audio thread: wait until the plug-in reports it.
+        // The sample is installed off the audio thread: wait until the plug-in reports it and its bounds.
         const auto hash = wanted.tree.getProperty("Sample Hash").toString();
+        const auto end = wanted.tree.getProperty("Sample End");
         const bool installed = hostkit::pumpUntil(
             [&]
             {
-                const auto now = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
-                return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+                const auto now =
+                    hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+                return now.valid && now.tree.getProperty("Sample Hash").toString() == hash
+                       && now.tree.getProperty("Sample End") == end;
             });
         if (!installed)
         {
@@ -189,6 +205,35 @@ int render(const Options& options)
     return 0;
 }
 
+/** Writes a WAV file, or a FLAC or Ogg Vorbis file when the name ends so. */
+bool writeAudio(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    std::unique_ptr<juce::AudioFormat> format;
+    int bits = 24, quality = 0;
+    if (extension == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else if (extension == ".ogg")
+    {
+        format = std::make_unique<juce::OggVorbisAudioFormat>();
+        bits = 16;
+        quality = 8;
+    }
+    else
+        return hostkit::writeWav(file, audio, rate);
+
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format->createWriterFor(stream.get(), rate, (unsigned int)audio.getNumChannels(), bits, {}, quality));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+
 int tone(const Options& options)
 {
     if (options.out == juce::File())
@@ -210,7 +255,7 @@ int tone(const Options& options)
                      * std::exp(-t * (1.5 + h));
             audio.setSample(c, i, (float)(0.5 * v * std::min(1.0, t * 400.0)));
         }
-    if (!hostkit::writeWav(options.out, audio, rate))
+    if (!writeAudio(options.out, audio, rate))
     {
         std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
         return 1;
@@ -298,8 +343,8 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, options))
     {
         std::cerr << "usage: tovrel-host info|render|state|tone|compare [--module PATH] [--sample FILE]"
-                     " [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ] [--block N] [--bits N]"
-                     " [--tolerance T] [--out FILE] [A.wav B.wav]\n";
+                     " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
+                     " [--block N] [--bits N] [--tolerance T] [--out FILE] [A.wav B.wav]\n";
         return 2;
     }
 
