@@ -131,6 +131,36 @@ juce::ValueTree withFiniteParameterValues(const juce::ValueTree& tree)
     return copy;
 }
 
+/** Writes the sample as the 16-bit integers round(x * 32768), the inverse of how JUCE reads them (k / 32768).
+    JUCE's own float path truncates instead and takes one step off every positive value, so each save and
+    restore would change an embedded sample; with this pair a restored sample is saved as the very same
+    integers. */
+void writeSixteenBitExactly(juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
+{
+    constexpr int chunk = 4096;
+    const int numChannels = buffer.getNumChannels();
+    std::vector<int> data((size_t)(numChannels * chunk));
+    std::vector<const int*> channels((size_t)numChannels + 1, nullptr);
+    for (int c = 0; c < numChannels; ++c)
+        channels[(size_t)c] = data.data() + c * chunk;
+
+    for (int start = 0; start < buffer.getNumSamples(); start += chunk)
+    {
+        const int n = juce::jmin(chunk, buffer.getNumSamples() - start);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* source = buffer.getReadPointer(c, start);
+            int* dest = data.data() + c * chunk;
+            for (int i = 0; i < n; ++i)
+            {
+                const int k = juce::jlimit(-32768, 32767, juce::roundToInt(source[i] * 32768.0f));
+                dest[i] = (int)((juce::uint32)k << 16); // left-justified, as the integer write expects
+            }
+        }
+        writer.write(channels.data(), n);
+    }
+}
+
 juce::var toVar(const juce::StringArray& list)
 {
     juce::Array<juce::var> items;
@@ -201,7 +231,7 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
             if (writer != nullptr)
             {
                 borrowed.release(); // the writer owns it now
-                writer->writeFromAudioSampleBuffer(sampleBuffer, 0, sampleBuffer.getNumSamples());
+                writeSixteenBitExactly(*writer, sampleBuffer);
                 writer.reset(); // completes the WAV header in place
                 stream.setPosition(stream.getDataSize());
             }
