@@ -22,8 +22,44 @@ const FUID componentClassId(0xABCDEF01, 0x9182FAEB, JucePlugin_ManufacturerCode,
 const FUID compatibilityClassId(0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
 constexpr const char* compatibilityCategory = "Plugin Compatibility Class";
 
+/** Reference counting and interface lookup for an object that implements `Interface` (and its bases). */
+template <typename Interface>
+class RefCounted : public Interface
+{
+public:
+    virtual ~RefCounted() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (answers(iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+        {
+            addRef();
+            *obj = static_cast<Interface*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return (uint32)++refCount; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+        if (remaining == 0)
+            delete this;
+        return (uint32)remaining;
+    }
+
+protected:
+    virtual bool answers(const TUID iid) const = 0;
+
+private:
+    std::atomic<int> refCount{1};
+};
+
 /** Answers the host with the class IDs the component replaces: none. */
-class CompatibilityInfo final : public IPluginCompatibility
+class CompatibilityInfo final : public RefCounted<IPluginCompatibility>
 {
 public:
     tresult PLUGIN_API getCompatibilityJSON(IBStream* stream) override
@@ -39,36 +75,14 @@ public:
         return stream->write(const_cast<char*>(utf8.data()), (int32)utf8.size(), &written);
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IPluginCompatibility*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return (uint32)++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return (uint32)remaining;
-    }
-
 private:
-    std::atomic<int> refCount{1};
+    bool answers(const TUID iid) const override { return FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid); }
 };
 
 class TovrelPluginFactory;
 TovrelPluginFactory* globalFactory = nullptr;
 
-class TovrelPluginFactory final : public IPluginFactory3
+class TovrelPluginFactory final : public RefCounted<IPluginFactory3>
 {
 public:
     explicit TovrelPluginFactory(IPluginFactory* juceFactoryToUse) : juceFactory(juceFactoryToUse)
@@ -77,7 +91,7 @@ public:
         juceFactory->queryInterface(IPluginFactory3::iid, (void**)&juceFactory3);
     }
 
-    ~TovrelPluginFactory()
+    ~TovrelPluginFactory() override
     {
         if (globalFactory == this)
             globalFactory = nullptr;
@@ -86,29 +100,6 @@ public:
         if (juceFactory2 != nullptr)
             juceFactory2->release();
         juceFactory->release();
-    }
-
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)
-            || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
-        {
-            addRef();
-            *obj = static_cast<IPluginFactory3*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return (uint32)++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return (uint32)remaining;
     }
 
     tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override { return juceFactory->getFactoryInfo(info); }
@@ -169,12 +160,17 @@ public:
     }
 
 private:
+    bool answers(const TUID iid) const override
+    {
+        return FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)
+               || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid);
+    }
+
     bool isOwnClass(int32 index) { return index == juceFactory->countClasses(); }
 
     IPluginFactory* juceFactory = nullptr;
     IPluginFactory2* juceFactory2 = nullptr;
     IPluginFactory3* juceFactory3 = nullptr;
-    std::atomic<int> refCount{1};
 };
 } // namespace
 
