@@ -49,7 +49,7 @@ if(NOT WIN32)
     set_property(TARGET Tovrel_VST3 APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/vst3-exports.map")
 endif()
 
-if(TOVREL_SANITIZE)
+if(TOVREL_SANITIZE OR TOVREL_TSAN)
     # The sanitizer runtime lives in the host program that loads the module, not in the module.
     get_target_property(tovrel_module_link_options Tovrel_VST3 LINK_OPTIONS)
     list(REMOVE_ITEM tovrel_module_link_options "-Wl,--no-undefined")

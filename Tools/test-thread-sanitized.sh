@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything with clang and ThreadSanitizer and runs the tests that exercise threads: loading, saving
+# and restoring, recording, pitch detection, the track poll and the host battery.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+TOVREL_BUILD="$TOVREL_ROOT/build-tsan"
+
+tovrel_install
+CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TSAN=ON -DTOVREL_BENCHMARKS=OFF
+tovrel_build
+
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$TOVREL_ROOT/Tools/tsan.supp"
+ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)" \
+    -R "plugin_tests|loading_tests|state_tests|recording_tests|reaper_tests|host_battery_tests"
