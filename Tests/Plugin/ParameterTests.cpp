@@ -143,3 +143,28 @@ TEST(FxOrdering, EveryValueDecodesToFourDistinctEffects)
     }
     EXPECT_EQ(PluginParameters::decodeFxPermutation(7), (std::array<int, 4>{1, 0, 3, 2}));
 }
+
+TEST(SamplerParameters, FxOrderAndPlaybackModeReadLive)
+{
+    TovrelAudioProcessor processor;
+    auto& params = processor.samplerParameters;
+    const auto setParameter = [&](const char* id, float value)
+    { parameter(processor, id).setValueNotifyingHost(parameter(processor, id).convertTo0to1(value)); };
+
+    // The first effect in the lowest byte.
+    const std::pair<int, uint32_t> orders[] = {{0, 0x03020100u}, {7, 0x02030001u}, {23, 0x00010203u}};
+    for (const auto& [value, packed] : orders)
+    {
+        setParameter("FX Ordering", (float)value);
+        EXPECT_EQ(params.getFxOrder(), packed) << value;
+    }
+
+    EXPECT_EQ(params.getPlaybackMode(), 0);
+    setParameter("Playback Mode", 1.0f);
+    EXPECT_EQ(params.getPlaybackMode(), 1);
+
+    auto sample = testsupport::makeSignal(1, 100, 44100.0);
+    processor.loadSample(sample, 44100, true, "");
+    EXPECT_EQ(params.sampleRate, 44100);
+    EXPECT_EQ(&params.sample, &processor.sampleBuffer);
+}
