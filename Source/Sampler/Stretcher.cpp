@@ -1,0 +1,276 @@
+#include "Stretcher.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+/** Most grains one pull may run before it gives up and returns silence (a grain always yields frames; this
+    only bounds a misbehaving instance). */
+constexpr int MAX_GRAINS_PER_PULL = 8;
+
+/** A frame index from a position, kept inside [0, limit]. */
+int clampedFrame(double position, int limit) noexcept
+{
+    if (!(position == position))
+        return 0;
+    return (int)std::clamp(position, 0.0, (double)limit);
+}
+} // namespace
+
+void BungeeStretcher::InstanceDeleter::operator()(void* state) const noexcept
+{
+    grainstretch::getFunctions().destroy(state);
+}
+
+BungeeStretcher::BungeeStretcher(const juce::AudioBuffer<float>& s, int rate)
+    : sample(s), sampleRate(rate), functions(&grainstretch::getFunctions())
+{
+}
+
+BungeeStretcher::~BungeeStretcher() = default;
+
+void BungeeStretcher::reset(int newSampleRate)
+{
+    sampleRate = newSampleRate;
+    outputRate = 0;
+    pitch = 1.0f;
+    speed = 1.0f;
+    inputFramesPerOutput = 0.0f;
+    extraRatio = 1.0f;
+    instanceInputRate = 0;
+    instance.reset();
+    instanceChannels = 0;
+    request = {};
+    chunk = {};
+    input.setSize(0, 0);
+    outputIndex = 0;
+    fedFrom = 0;
+    fedTo = INT_MAX;
+}
+
+void BungeeStretcher::setOutputRate(int newOutputRate)
+{
+    const bool same = instance != nullptr && outputRate == newOutputRate && instanceInputRate == sampleRate &&
+                      instanceChannels == sample.getNumChannels();
+    outputRate = newOutputRate;
+    // The synthesiser hands a voice its rate again whenever it takes the voice into its list, on the audio
+    // thread; an instance for exactly these rates is kept then, so that nothing is allocated there.
+    if (!same)
+        createInstance(sampleRate);
+}
+
+void BungeeStretcher::createInstance(int inputRate)
+{
+    // The old instance goes first, so that the two never exist side by side.
+    instance.reset();
+    instanceInputRate = 0;
+    instanceChannels = 0;
+    request = {};
+    chunk = {};
+    outputIndex = 0;
+    fedFrom = 0;
+    fedTo = INT_MAX;
+
+    const int channels = sample.getNumChannels();
+    if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
+        return;
+    void* state = functions->create({inputRate, outputRate}, channels, 0);
+    if (state == nullptr)
+        return;
+    instance.reset(state);
+
+    // One channel holding a whole grain of every sample channel, sized once for the largest grain.
+    const long long frames = (long long)channels * (long long)functions->maxInputFrameCount(state);
+    input.setSize(1, (int)std::min<long long>(frames, INT_MAX));
+    instanceInputRate = inputRate;
+    instanceChannels = channels;
+}
+
+void BungeeStretcher::updateRatios(float newPitch, float newSpeed) noexcept
+{
+    speed = newSpeed;
+    inputFramesPerOutput = outputRate > 0 ? newSpeed * (float)sampleRate / (float)outputRate : 0.0f;
+    if (newPitch < stretching::MIN_PITCH)
+    {
+        pitch = stretching::MIN_PITCH;
+        extraRatio = stretching::MIN_PITCH / newPitch;
+    }
+    else
+    {
+        pitch = newPitch;
+        extraRatio = 1.0f;
+    }
+}
+
+void BungeeStretcher::setPitchAndSpeed(float newPitch, float newSpeed) noexcept
+{
+    updateRatios(newPitch, newSpeed);
+}
+
+double BungeeStretcher::getGrainSpeed() const noexcept
+{
+    if (instanceInputRate <= 0 || instanceInputRate == (int)((float)sampleRate / extraRatio))
+        return (double)speed * (double)extraRatio;
+    // The instance was made for another declared rate (the pitch crossed the lowest ratio during the note):
+    // the speed is asked relative to the rate the instance has, so the playback keeps its timing.
+    return (double)speed * (double)sampleRate / (double)instanceInputRate;
+}
+
+double BungeeStretcher::getGrainPitch() const noexcept
+{
+    if (instanceInputRate <= 0 || instanceInputRate == (int)((float)sampleRate / extraRatio))
+        return (double)pitch;
+    // Relative to the instance's rate as well; below what the instance can reach the pitch holds at its
+    // lowest ratio until the next note.
+    const double wanted = (double)pitch / (double)extraRatio * (double)sampleRate / (double)instanceInputRate;
+    return std::clamp(wanted, (double)stretching::MIN_PITCH, grainstretch::maxPitch);
+}
+
+void BungeeStretcher::prepareInstanceFor(float newPitch)
+{
+    const float extra = newPitch < stretching::MIN_PITCH ? stretching::MIN_PITCH / newPitch : 1.0f;
+    const int declared = (int)((float)sampleRate / extra);
+    if (declared != instanceInputRate || instance == nullptr)
+        createInstance(declared);
+}
+
+void BungeeStretcher::initialize(long double position, float newPitch, float newSpeed,
+                                 bool mayReplaceInstance)
+{
+    updateRatios(newPitch, newSpeed);
+
+    const int declared = (int)((float)sampleRate / extraRatio);
+    if (mayReplaceInstance && declared != instanceInputRate)
+        createInstance(declared);
+
+    chunk = {};
+    outputIndex = 0;
+    if (instance == nullptr)
+    {
+        request = {};
+        return;
+    }
+
+    const double start = (double)position;
+    request = {start, getGrainSpeed(), getGrainPitch(), true};
+    functions->preroll(instance.get(), request);
+
+    // Only what lies ahead of the start position in playing direction is fed, for the pre-roll and for the
+    // grains after it that still reach back across the start: nothing from before the start ever sounds.
+    const int length = sample.getNumSamples();
+    const bool reverse = request.speed < 0.0;
+    fedFrom = reverse ? 0 : clampedFrame(std::ceil(start), length);
+    fedTo = reverse ? clampedFrame(std::floor(start) + 1.0, length) : INT_MAX;
+
+    for (int grain = 0; grain < MAX_PREROLL_GRAINS && !chunkCovers(start); ++grain)
+        runGrain();
+
+    // The frame of the chunk whose source position is the start position. With speed 0 every frame of the
+    // chunk has the same position, so the first one serves.
+    if (chunk.request[0] == nullptr || !chunkCovers(start))
+    {
+        outputIndex = 0;
+        return;
+    }
+    if (inputFramesPerOutput == 0.0f)
+    {
+        outputIndex = 0;
+        return;
+    }
+    const double rounded = std::round((start - chunk.request[0]->position) / (double)inputFramesPerOutput);
+    outputIndex = std::isfinite(rounded) ? (int)std::clamp(rounded, 0.0, (double)chunk.frameCount) : 0;
+}
+
+bool BungeeStretcher::chunkCovers(double position) const noexcept
+{
+    if (chunk.data == nullptr || chunk.frameCount <= 0 || chunk.request[0] == nullptr ||
+        chunk.request[1] == nullptr)
+        return false;
+    const double first = chunk.request[0]->position;
+    const double second = chunk.request[1]->position;
+    if (!std::isfinite(first) || !std::isfinite(second))
+        return false;
+    // In reverse the first position is the larger one.
+    return std::min(first, second) <= position && position <= std::max(first, second);
+}
+
+void BungeeStretcher::runGrain() noexcept
+{
+    void* state = instance.get();
+    const auto range = functions->specifyGrain(state, request, 0.0);
+    const long long stride = std::max<long long>(0, (long long)range.end - (long long)range.begin);
+    const int channels = std::min(instanceChannels, sample.getNumChannels());
+
+    const float* data = nullptr;
+    if (stride > 0 && (long long)channels * stride <= (long long)input.getNumSamples())
+    {
+        float* grain = input.getWritePointer(0);
+        juce::FloatVectorOperations::clear(grain, (int)(channels * stride));
+        const int from = std::max({range.begin, fedFrom, 0});
+        const int to = std::min({range.end, fedTo, sample.getNumSamples()});
+        if (to > from)
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::copy(grain + (long long)c * stride + (from - range.begin),
+                                                  sample.getReadPointer(c, from), to - from);
+        data = grain;
+    }
+    // A grain larger than the input buffer (which the instance never asks for) is analysed as silence
+    // rather than read or written out of bounds.
+    functions->analyseGrain(state, data, (intptr_t)stride, 0, 0);
+    functions->synthesiseGrain(state, chunk);
+    functions->next(state, request);
+}
+
+float BungeeStretcher::pull(juce::AudioBuffer<float>& stash, int frameIndex) noexcept
+{
+    const int channels = std::min(instanceChannels, sample.getNumChannels());
+    const int stashed = std::min(channels - 1, stash.getNumChannels());
+    const bool inStash = frameIndex >= 0 && frameIndex < stash.getNumSamples();
+
+    int grains = 0;
+    while (instance != nullptr && outputIndex >= chunk.frameCount && grains++ < MAX_GRAINS_PER_PULL)
+    {
+        // Speed and pitch changes reach the instance here, with the next grain.
+        request.speed = getGrainSpeed();
+        request.pitch = getGrainPitch();
+        runGrain();
+        outputIndex = 0;
+    }
+
+    if (instance == nullptr || outputIndex >= chunk.frameCount || chunk.data == nullptr)
+    {
+        if (inStash)
+            for (int c = 0; c < stashed; ++c)
+                stash.getWritePointer(c)[frameIndex] = 0.0f;
+        return 0.0f;
+    }
+
+    if (inStash)
+        for (int c = 0; c < stashed; ++c)
+            stash.getWritePointer(c)[frameIndex] =
+                chunk.data[(intptr_t)(c + 1) * chunk.channelStride + outputIndex];
+    return chunk.data[outputIndex++];
+}
+
+void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
+{
+    jassert(&sample == &other.sample);
+    std::swap(sampleRate, other.sampleRate);
+    std::swap(outputRate, other.outputRate);
+    std::swap(pitch, other.pitch);
+    std::swap(speed, other.speed);
+    std::swap(inputFramesPerOutput, other.inputFramesPerOutput);
+    std::swap(extraRatio, other.extraRatio);
+    std::swap(instanceInputRate, other.instanceInputRate);
+    std::swap(functions, other.functions);
+    std::swap(instance, other.instance);
+    std::swap(instanceChannels, other.instanceChannels);
+    std::swap(request, other.request);
+    std::swap(chunk, other.chunk);
+    std::swap(input, other.input);
+    std::swap(outputIndex, other.outputIndex);
+    std::swap(fedFrom, other.fedFrom);
+    std::swap(fedTo, other.fedTo);
+}
