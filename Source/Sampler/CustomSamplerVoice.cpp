@@ -1,5 +1,10 @@
 #include "CustomSamplerVoice.h"
 
+#include "BandEQ.h"
+#include "Chorus.h"
+#include "Distortion.h"
+#include "Reverb.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,10 +16,20 @@ constexpr float PI_F = 3.14159274f;
     directly, like "Basic" notes. */
 constexpr bool STRETCHING_AVAILABLE = false;
 
-/** Builds the effect of one chain slot. The effect classes register here; a type without one is left out of
-    the chain, so the chain passes the voice's audio through unchanged. */
-std::unique_ptr<Effect> makeEffect(PluginParameters::FxTypes, int /*blockSize*/)
+/** Builds the effect of one chain slot. */
+std::unique_ptr<Effect> makeEffect(PluginParameters::FxTypes type, int blockSize)
 {
+    switch (type)
+    {
+    case PluginParameters::DISTORTION:
+        return std::make_unique<Distortion>();
+    case PluginParameters::CHORUS:
+        return std::make_unique<Chorus>(blockSize);
+    case PluginParameters::REVERB:
+        return std::make_unique<Reverb>();
+    case PluginParameters::EQ:
+        return std::make_unique<BandEQ>();
+    }
     return nullptr;
 }
 

@@ -1,0 +1,41 @@
+#include "Chorus.h"
+
+#include "SamplerParameters.h"
+
+Chorus::Chorus(int size) : blockSize(size) {}
+
+void Chorus::initialize(int numChannels, int sampleRate)
+{
+    chorus.reset();
+    preparedChannels = 0;
+    if (numChannels < 1 || sampleRate < 1)
+        return;
+    chorus.prepare({(double)sampleRate, (juce::uint32)std::max(1, blockSize), (juce::uint32)numChannels});
+    preparedChannels = numChannels;
+}
+
+void Chorus::updateParams(const SamplerParameters& parameters, bool periodic)
+{
+    chorus.setRate(parameters.chorusRate->get());
+    chorus.setDepth(parameters.chorusDepth->get());
+    chorus.setFeedback(parameters.chorusFeedback->get());
+    if (!periodic)
+        chorus.setCentreDelay(std::min(parameters.chorusCenterDelay->get(), 99.9f));
+    chorus.setMix(parameters.chorusMix->get());
+}
+
+void Chorus::process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample)
+{
+    if (numSamples < 1 || preparedChannels == 0)
+        return;
+    // Never more channels or frames per call than the chorus was prepared for.
+    const int channels = std::min(buffer.getNumChannels(), preparedChannels);
+    juce::dsp::AudioBlock<float> all(buffer.getArrayOfWritePointers(), (size_t)channels,
+                                     (size_t)buffer.getNumSamples());
+    forEachChunk(startSample, numSamples, std::min(MAX_CHUNK, blockSize),
+                 [&](int start, int length)
+                 {
+                     auto block = all.getSubBlock((size_t)start, (size_t)length);
+                     chorus.process(juce::dsp::ProcessContextReplacing<float>(block));
+                 });
+}

@@ -1,0 +1,69 @@
+// Processing and parameter updates of every effect run on the audio thread: they must not touch the heap.
+
+#include "AllocationCounter.h"
+#include "EffectsRig.h"
+#include "Sampler/BandEQ.h"
+#include "Sampler/Chorus.h"
+#include "Sampler/Distortion.h"
+#include "Sampler/Reverb.h"
+
+#include <functional>
+#include <memory>
+
+using effectstest::ParameterRig;
+
+namespace
+{
+struct AllocationCase
+{
+    const char* name;
+    std::function<std::unique_ptr<Effect>()> make;
+    std::function<void(Effect&)> rawUpdate; // the plain-value form, where there is one
+};
+
+std::vector<AllocationCase> allocationCases()
+{
+    return {
+        {"reverb", [] { return std::make_unique<Reverb>(); },
+         [](Effect& e) { dynamic_cast<Reverb&>(e).updateParams(70.0f, 20.0f, 120.0f, 1.0f, 1.0f, 0.4f); }},
+        {"distortion", [] { return std::make_unique<Distortion>(); },
+         [](Effect& e) { dynamic_cast<Distortion&>(e).updateParams(0.5f, 0.0f, 0.6f); }},
+        {"chorus", [] { return std::make_unique<Chorus>(512); }, nullptr},
+        {"equaliser", [] { return std::make_unique<BandEQ>(); },
+         [](Effect& e) { dynamic_cast<BandEQ&>(e).updateParams(150.0f, 4000.0f, -6.0f, 3.0f, 6.0f); }},
+    };
+}
+
+class EffectAllocation : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(EffectAllocation, ProcessAndUpdatesAllocateNothing)
+{
+    const int channels = GetParam();
+    ParameterRig rig;
+    rig.set(PluginParameters::DISTORTION_HIGHPASS, 0.3f);
+    rig.set(PluginParameters::REVERB_PREDELAY, 80.0f);
+    auto buffer = effectstest::tones(channels, 512);
+
+    for (const auto& c : allocationCases())
+    {
+        auto effect = c.make();
+        effect->initialize(channels, 48000);
+        effect->updateParams(rig.params(), false);
+
+        fxcore_test::AllocationCounter counter;
+        for (int block = 0; block < 8; ++block)
+        {
+            effect->updateParams(rig.params(), block % 2 == 0);
+            if (c.rawUpdate)
+                c.rawUpdate(*effect);
+            effect->process(buffer, 512, 0);
+            effect->process(buffer, 100, 37);
+        }
+        EXPECT_EQ(counter.count(), 0u) << c.name << ", " << channels << " channels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, EffectAllocation, ::testing::Values(1, 2, 3));
+} // namespace
