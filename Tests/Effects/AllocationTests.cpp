@@ -34,6 +34,14 @@ std::vector<AllocationCase> allocationCases()
     };
 }
 
+TEST(AllocationHook, SeesAnAllocationOnThisThread)
+{
+    // Guards the tests below: a hook that does not count would pass them all.
+    fxcore_test::AllocationCounter counter;
+    juce::AudioBuffer<float> buffer(2, 100);
+    EXPECT_GT(counter.count(), 0u);
+}
+
 class EffectAllocation : public ::testing::TestWithParam<int>
 {
 };
@@ -66,4 +74,37 @@ TEST_P(EffectAllocation, ProcessAndUpdatesAllocateNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, EffectAllocation, ::testing::Values(1, 2, 3));
+} // namespace
+
+#include "EngineRig.h"
+
+namespace
+{
+TEST(ChainAllocation, AVoiceWithAllEffectsRendersWithoutAllocating)
+{
+    // Effects are created at note start and started in the first block; every block after that, refresh
+    // blocks included, stays off the heap.
+    enginetest::EngineRig rig(48000.0, 1, 256);
+    juce::AudioBuffer<float> sample(2, 48000);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 48000; ++i)
+            sample.setSample(c, i, 0.4f * std::sin(0.05f * (float)i + (float)c));
+    rig.load(sample, 48000);
+    for (const auto* id : {&PluginParameters::DISTORTION_ENABLED, &PluginParameters::CHORUS_ENABLED,
+                           &PluginParameters::REVERB_ENABLED, &PluginParameters::EQ_ENABLED})
+        rig.set(*id, 1.0f);
+    rig.noteOn(69);
+
+    juce::AudioBuffer<float> out(2, 256);
+    juce::MidiBuffer midi;
+    rig.synth.renderNextBlock(out, midi, 0, 256);
+
+    fxcore_test::AllocationCounter counter;
+    for (int b = 0; b < 40; ++b)
+        rig.synth.renderNextBlock(out, midi, 0, 256);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_GT(out.getMagnitude(0, 256), 0.01f);
+    for (const auto& slot : rig.voice().effects)
+        EXPECT_TRUE(slot.initialized);
+}
 } // namespace
