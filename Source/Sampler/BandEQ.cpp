@@ -55,6 +55,11 @@ void BandEQ::updateParams(const SamplerParameters& parameters, bool)
 void BandEQ::updateParams(float lowFreq, float highFreq, float lowGain, float midGain, float highGain)
 {
     const double rate = designRate(sampleRate);
+    // A corner at or above the Nyquist frequency (a high cutoff of 15.5 kHz at 22.05 kHz) would put the poles
+    // outside the unit circle: corners stay just below it.
+    const float highest = (float)(0.49 * rate);
+    lowFreq = juce::jlimit(1.0f, highest, lowFreq);
+    highFreq = juce::jlimit(1.0f, highest, highFreq);
     const auto low = ArrayCoefficients::makeLowShelf(rate, lowFreq, Q, gainFromDecibels(lowGain));
     const auto midUp = ArrayCoefficients::makeHighShelf(rate, lowFreq, Q, gainFromDecibels(midGain));
     const auto midDown = ArrayCoefficients::makeHighShelf(rate, highFreq, Q, gainFromDecibels(-midGain));

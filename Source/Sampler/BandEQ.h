@@ -25,7 +25,8 @@ public:
     /** Reads the two cutoffs and three gains from the parameters. */
     void updateParams(const SamplerParameters& parameters, bool periodic) override;
     /** Designs the four stages at the design rate (48000 Hz before `initialize`): frequencies in Hz, gains in
-        dB (-100 dB and below is silence). Filter memories are kept; allocates nothing. */
+        dB (-100 dB and below is silence). Corners are kept below the Nyquist frequency (at most 0.49 times
+       the rate) so that every shelf stays stable. Filter memories are kept; allocates nothing. */
     void updateParams(float lowFreq, float highFreq, float lowGain, float midGain, float highGain);
     void process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample) override;
 

@@ -109,6 +109,25 @@ TEST_P(EqualiserCurve, DrawnCurveIsThePlayedCurveAtAnyRate)
 
 INSTANTIATE_TEST_SUITE_P(Rates, EqualiserCurve, ::testing::Values(44100, 48000, 96000));
 
+TEST(Equaliser, CutoffAboveNyquistStaysStable)
+{
+    // "EQ High Cutoff" reaches 15.5 kHz, above the Nyquist frequency of a 22.05 kHz session.
+    for (const float midGain : {0.0f, 6.0f})
+    {
+        BandEQ eq;
+        eq.initialize(1, 22050);
+        eq.updateParams(200.0f, 15500.0f, 0.0f, midGain, 0.0f);
+        auto signal = tones(1, 22050, 22050.0);
+        const auto input = signal;
+        eq.process(signal, 22050, 0);
+        EXPECT_LT(signal.getMagnitude(0, 22050), 2.0f) << midGain;
+        if (midGain == 0.0f)
+        {
+            EXPECT_LT(largestDifference(signal, input), 1.0e-4f);
+        }
+    }
+}
+
 TEST(Equaliser, EmptyFrequencyListGivesAnEmptyCurve)
 {
     BandEQ eq;
