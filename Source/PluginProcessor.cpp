@@ -67,6 +67,10 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     for (int i = 0; i < MAX_VOICES; ++i)
         // The host has just set the block size; taking it from the call also suits hosts that did not.
         fresh.add(new CustomSamplerVoice(samplerParameters, samplesPerBlock, initialize));
+    // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the rate again
+    // to each voice it takes in on the audio thread, and a voice keeps stretchers already made for that rate.
+    for (auto* voice : fresh)
+        voice->setCurrentPlaybackSampleRate(sampleRate);
 
     juce::OwnedArray<CustomSamplerVoice> old;
     old.ensureStorageAllocated(MAX_VOICES);

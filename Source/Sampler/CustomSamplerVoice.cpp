@@ -12,10 +12,6 @@ namespace
 {
 constexpr float PI_F = 3.14159274f;
 
-/** Whether "Bungee" notes can use the time-stretchers yet; until they are in, such notes read the sample
-    directly, like "Basic" notes. */
-constexpr bool STRETCHING_AVAILABLE = false;
-
 /** Builds the effect of one chain slot. */
 std::unique_ptr<Effect> makeEffect(PluginParameters::FxTypes type, int blockSize)
 {
@@ -78,7 +74,8 @@ bool isQuiet(const juce::AudioBuffer<float>& buffer, int n, float limit)
 } // namespace
 
 CustomSamplerVoice::CustomSamplerVoice(const SamplerParameters& p, int size, bool initialize)
-    : blockSize(size), params(p)
+    : blockSize(size), params(p), mainStretcher(p.sample, p.sampleRate),
+      loopTailStretcher(p.sample, p.sampleRate), endTailStretcher(p.sample, p.sampleRate)
 {
     effects.reserve(4);
     if (initialize)
@@ -112,8 +109,6 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
     isWaveform = (float)params.sampleRate / (float)(noteSampleEnd - noteSampleStart + 1) > 20.0f;
 
     notePlaybackMode = isWaveform ? 0 : params.getPlaybackMode();
-    if (notePlaybackMode == 1 && !STRETCHING_AVAILABLE)
-        notePlaybackMode = 0;
 
     doLoop = params.isLooping->get() || isWaveform;
     noteLoopStart = params.loopStart.load();
@@ -143,7 +138,16 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
 
     updateSpeedAndPitch(midiNoteNumber, currentPitchWheelPosition);
 
-    // A "Bungee" note pre-rolls its main stretcher at playStart here.
+    if (notePlaybackMode == 1)
+    {
+        // The first frame the main stretcher hands out is the sound at playStart. The tails get the instance
+        // this pitch needs now, so that a wrap or a jump never has to create one during a block.
+        mainStretcher.initialize(playStart, pitch, stretchSpeed);
+        if (doLoop)
+            loopTailStretcher.prepareInstanceFor(pitch);
+        if (doEndPortion)
+            endTailStretcher.prepareInstanceFor(pitch);
+    }
 
     effects.clear();
     initializeFx();
@@ -186,7 +190,11 @@ void CustomSamplerVoice::setCurrentPlaybackSampleRate(double newRate)
     if (juce::approximatelyEqual(newRate, 0.0))
         return;
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate(newRate);
-    // The time-stretchers get instances for the sample's rate and this rate here.
+    // Time-stretcher instances are large and slow to make: a voice makes them here when "Bungee" playback is
+    // on, otherwise with its first "Bungee" note.
+    const bool stretching = params.getPlaybackMode() == 1;
+    for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
+        stretcher->setOutputRate((int)newRate, stretching);
 }
 
 void CustomSamplerVoice::immediateHalt()
@@ -199,6 +207,9 @@ void CustomSamplerVoice::initializeSample()
 {
     const int channels = params.sample.getNumChannels();
     const int frames = 2 * blockSize;
+
+    for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
+        stretcher->reset(params.sampleRate);
 
     voiceBuffer.setSize(channels, frames);
     envelopeBuffer.setSize(channels, frames);
@@ -246,7 +257,8 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
 
     if (notePlaybackMode == 1)
     {
-        // The three time-stretchers take pitch and stretchSpeed here.
+        for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
+            stretcher->setPitchAndSpeed(pitch, stretchSpeed);
         speed = stretchSpeed * sampleRateConversion;
         return;
     }
@@ -434,6 +446,9 @@ void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int s
         voiceBuffer.setSize(voiceBuffer.getNumChannels(), numSamples);
         envelopeBuffer.setSize(envelopeBuffer.getNumChannels(), numSamples);
     }
+    if (notePlaybackMode == 1 && numSamples > mainStash.getNumSamples())
+        for (auto* stash : {&mainStash, &loopTailStash, &endTailStash})
+            stash->setSize(stash->getNumChannels(), numSamples);
     updateSpeedAndPitch(getCurrentlyPlayingNote(), pitchWheel);
     renderFrames(numSamples);
 
@@ -464,6 +479,8 @@ void CustomSamplerVoice::renderFrames(int numSamples)
     const float velocityGain = juce::Decibels::decibelsToGain(40.0f * std::log10(velocity), -100.0f);
     float* const* out = voiceBuffer.getArrayOfWritePointers();
     float* const* env = envelopeBuffer.getArrayOfWritePointers();
+    // "Bungee" notes take their frames from the time-stretchers; the position only drives the transitions.
+    const bool stretched = notePlaybackMode == 1;
 
     ReadPoint head, loopTail, endTail;
     for (int i = 0; i < numSamples; ++i)
@@ -477,7 +494,8 @@ void CustomSamplerVoice::renderFrames(int numSamples)
         }
 
         // Where the head and any crossfading tails read in this frame.
-        prepareRead(c.position, lofi, head);
+        if (!stretched)
+            prepareRead(c.position, lofi, head);
 
         bool loopFade = false;
         float loopIn = 0.0f, loopOut = 0.0f;
@@ -490,7 +508,8 @@ void CustomSamplerVoice::renderFrames(int numSamples)
             {
                 crossfadeGains(d, crossfadeLength, loopIn, loopOut);
                 // The tail is where the head would be had it not wrapped.
-                prepareRead(c.position + (long double)loopShift(), lofi, loopTail);
+                if (!stretched)
+                    prepareRead(c.position + (long double)loopShift(), lofi, loopTail);
                 loopFade = true;
             }
         }
@@ -505,7 +524,8 @@ void CustomSamplerVoice::renderFrames(int numSamples)
             else
             {
                 crossfadeGains(d, crossfadeLength, endIn, endOut);
-                prepareRead(c.tailPosition, lofi, endTail);
+                if (!stretched)
+                    prepareRead(c.tailPosition, lofi, endTail);
                 c.tailPosition += speed;
                 endFade = true;
             }
@@ -537,6 +557,22 @@ void CustomSamplerVoice::renderFrames(int numSamples)
         const float gain = lastGain * velocityGain;
 
         // Read before the transitions, which may hand the streams over to a tail.
+        if (stretched)
+        {
+            // Channel 0 pulls first: it stashes the frame's values of the further channels.
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float h = nextSample(ch, &mainStretcher, mainStash, i);
+                if (loopFade)
+                    h = h * loopIn + nextSample(ch, &loopTailStretcher, loopTailStash, i) * loopOut;
+                if (endFade)
+                    h = h * endIn + nextSample(ch, &endTailStretcher, endTailStash, i) * endOut;
+                out[ch][i] = gain * h;
+                env[ch][i] = e;
+            }
+            advanceState(c);
+            continue;
+        }
         for (int ch = 0; ch < channels; ++ch)
         {
             float h = readChannel(ch, head, lofi, mainLowpass[(size_t)ch].get());
@@ -597,6 +633,8 @@ void CustomSamplerVoice::loopStep(VoiceContext& c)
         c.position -= (long double)loopShift();
         // The tail carries on the playback from before the wrap; the head reads afresh.
         exchangeAndReset(mainLowpass, loopTailLowpass, (int)c.position);
+        if (notePlaybackMode == 1)
+            handOver(loopTailStretcher, c.position);
         c.isLoopCrossfading = true;
     }
     if (noteReleased && !c.isReleasing)
@@ -612,6 +650,8 @@ void CustomSamplerVoice::releaseTransition(VoiceContext& c)
         c.tailPosition = c.position;
         c.position = (long double)(noteSampleEnd + 1);
         exchangeAndReset(mainLowpass, endTailLowpass, noteSampleEnd + 1);
+        if (notePlaybackMode == 1)
+            handOver(endTailStretcher, c.position);
         c.isEndCrossfading = true;
         c.state = PLAYING_END_PORTION;
         automaticRelease(c);
@@ -619,6 +659,22 @@ void CustomSamplerVoice::releaseTransition(VoiceContext& c)
     }
     c.isReleasing = true;
     endCheck(c);
+}
+
+void CustomSamplerVoice::handOver(BungeeStretcher& tail, long double position)
+{
+    // The tail continues seamlessly where the head was; the head starts afresh at the new position with the
+    // instance it has (no instance is created during a block).
+    mainStretcher.exchangeWith(tail);
+    mainStretcher.initialize(position, pitch, stretchSpeed, false);
+}
+
+float CustomSamplerVoice::nextSample(int channel, BungeeStretcher* stretcher, juce::AudioBuffer<float>& stash,
+                                     int frameIndex) const
+{
+    if (channel >= 1)
+        return stash.getSample(channel - 1, frameIndex);
+    return stretcher->pull(stash, frameIndex);
 }
 
 void CustomSamplerVoice::exchangeAndReset(LowpassSet& main, LowpassSet& tail, int index) noexcept

@@ -4,6 +4,7 @@
 #include "LanczosKernel.h"
 #include "LowpassStream.h"
 #include "SamplerParameters.h"
+#include "Stretcher.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -86,6 +87,10 @@ public:
     /** Ten-tap Lanczos read of one channel, through that channel's stream of `streams` while the low-pass is
      * on. */
     float lanczosInterpolate(int channel, long double position, LowpassSet& streams) const;
+    /** The next time-stretched frame of `channel`: channel 0 pulls it from `stretcher` (stashing the further
+        channels' values of the frame), the others read the stash at `frameIndex`. */
+    float nextSample(int channel, BungeeStretcher* stretcher, juce::AudioBuffer<float>& stash,
+                     int frameIndex) const;
 
     /** The envelope curve: x (0 to 1) shaped by s; linear when |s| <= 0.001. */
     static float curve(float x, float shape) noexcept;
@@ -118,8 +123,8 @@ public:
     juce::AudioBuffer<float> envelopeBuffer;
     int haltFadeIndex = 0;
     juce::AudioBuffer<float> haltBuffer;
-    // The time-stretchers (mainStretcher, loopTailStretcher, endTailStretcher) join here; until then notes in
-    // "Bungee" mode read the sample directly. Their stashes are already sized with the sample.
+    BungeeStretcher mainStretcher, loopTailStretcher, endTailStretcher;
+    // Channel 0's pulls leave the further channels' frames of a block here (channel c at index c - 1).
     juce::AudioBuffer<float> mainStash, loopTailStash, endTailStash;
     bool lowpassActive = false;
     LowpassSet mainLowpass, loopTailLowpass, endTailLowpass;
@@ -150,6 +155,8 @@ private:
     void releaseTransition(VoiceContext& c);
     void loopStep(VoiceContext& c);
     static void exchangeAndReset(LowpassSet& main, LowpassSet& tail, int index) noexcept;
+    /** Bungee hand-over at a wrap or a jump: `tail` takes the running playback, the head restarts there. */
+    void handOver(BungeeStretcher& tail, long double position);
 
     void renderFrames(int numSamples);
     bool runEffectsAndEnvelope(int numSamples);

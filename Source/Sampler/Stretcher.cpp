@@ -50,15 +50,22 @@ void BungeeStretcher::reset(int newSampleRate)
     fedTo = INT_MAX;
 }
 
-void BungeeStretcher::setOutputRate(int newOutputRate)
+void BungeeStretcher::setOutputRate(int newOutputRate, bool createNow)
 {
     const bool same = instance != nullptr && outputRate == newOutputRate && instanceInputRate == sampleRate &&
                       instanceChannels == sample.getNumChannels();
     outputRate = newOutputRate;
     // The synthesiser hands a voice its rate again whenever it takes the voice into its list, on the audio
     // thread; an instance for exactly these rates is kept then, so that nothing is allocated there.
-    if (!same)
+    if (same)
+        return;
+    if (createNow)
+    {
         createInstance(sampleRate);
+        return;
+    }
+    // Deferred: the next initialisation creates the instance. One for other rates must not be used meanwhile.
+    createInstance(0);
 }
 
 void BungeeStretcher::createInstance(int inputRate)
@@ -142,7 +149,7 @@ void BungeeStretcher::initialize(long double position, float newPitch, float new
     updateRatios(newPitch, newSpeed);
 
     const int declared = (int)((float)sampleRate / extraRatio);
-    if (mayReplaceInstance && declared != instanceInputRate)
+    if (mayReplaceInstance && (declared != instanceInputRate || instance == nullptr))
         createInstance(declared);
 
     chunk = {};
