@@ -248,6 +248,8 @@ TEST(VoiceEnd, ShortBlocksNeverEndAVoice)
     for (int b = 0; b < 14400; ++b)
         chain.renderBlock(10);
     EXPECT_TRUE(chain.active());
+    for (const auto& slot : chain.voice().effects)
+        EXPECT_FALSE(slot.finished);
     chain.renderBlock(11);
     EXPECT_FALSE(chain.active());
 }
@@ -261,11 +263,16 @@ TEST(VoiceEnd, PredelayWidensTheWindow)
     chain.renderBlock();
     chain.rig.noteOff(note);
     int frames = 0;
+    bool finishedEarly = false;
     while (chain.active() && frames < 48000)
     {
         chain.renderBlock();
         frames += block;
+        // The chorus falls silent long before the window closes: it is skipped from then on.
+        if (frames == 8 * block)
+            finishedEarly = chain.voice().effects[1].finished && chain.active();
     }
+    EXPECT_TRUE(finishedEarly);
     EXPECT_GT(frames, 5800);
     EXPECT_LT(frames, 5800 + 2 * block);
 }
