@@ -1,0 +1,154 @@
+// A voice in "Bungee" playback: its stretchers over the loaded sample, the further channels read from the
+// stash, and blocks that stay off the heap through wraps, jumps and pitch changes.
+
+#include "AllocationCounter.h"
+#include "EngineRig.h"
+
+#include <cmath>
+
+namespace PP = PluginParameters;
+using enginetest::EngineRig;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+juce::AudioBuffer<float> stereoTone(int frames, double frequency, float rightGain)
+{
+    juce::AudioBuffer<float> b(2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float v = 0.5f * (float)std::sin(6.283185307179586 * frequency * i / rate);
+        b.setSample(0, i, v);
+        b.setSample(1, i, rightGain * v);
+    }
+    return b;
+}
+
+BungeeStretcher* stretchersOf(CustomSamplerVoice& v, int k)
+{
+    return k == 0 ? &v.mainStretcher : (k == 1 ? &v.loopTailStretcher : &v.endTailStretcher);
+}
+} // namespace
+
+TEST(BungeeVoice, RateSetUpMakesTheStretchersInBungeePlaybackAndZeroIsIgnored)
+{
+    EngineRig rig(rate, 1, 256);
+    rig.set(PP::PLAYBACK_MODE, 1.0f);
+    rig.load(stereoTone(48000, 440.0, 1.0f), 44100);
+    auto& v = rig.voice();
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_TRUE(stretchersOf(v, k)->hasInstance()) << k;
+        EXPECT_EQ(stretchersOf(v, k)->getOutputRate(), 48000);
+        EXPECT_EQ(stretchersOf(v, k)->getInstanceInputRate(), 44100);
+    }
+    v.setCurrentPlaybackSampleRate(0.0);
+    EXPECT_EQ(v.getSampleRate(), rate);
+    EXPECT_EQ(v.mainStretcher.getOutputRate(), 48000);
+    EXPECT_TRUE(v.mainStretcher.hasInstance());
+
+    // A new sample resets them; the rate set-up that follows every load (the processor's, done here by hand)
+    // makes them again.
+    rig.load(stereoTone(24000, 440.0, 1.0f), 48000);
+    EXPECT_FALSE(v.mainStretcher.hasInstance());
+    v.setCurrentPlaybackSampleRate(rate);
+    EXPECT_EQ(v.mainStretcher.getInstanceInputRate(), 48000);
+}
+
+TEST(BungeeVoice, BasicPlaybackDefersTheStretchersToTheFirstBungeeNote)
+{
+    EngineRig rig(rate, 1, 256);
+    rig.load(stereoTone(48000, 440.0, 1.0f), 48000);
+    auto& v = rig.voice();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE(stretchersOf(v, k)->hasInstance()) << k;
+
+    rig.set(PP::PLAYBACK_MODE, 1.0f);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.noteOn(69);
+    EXPECT_TRUE(v.mainStretcher.hasInstance());
+    EXPECT_TRUE(v.loopTailStretcher.hasInstance());
+    EXPECT_FALSE(v.endTailStretcher.hasInstance()); // no end portion: never used by this note
+    const auto out = rig.render(4800, 2);
+    EXPECT_GT(out.getMagnitude(0, 1000, 3000), 0.2f);
+}
+
+TEST(BungeeVoice, FurtherChannelsPlayTheStashedFrames)
+{
+    // The right channel is the left one times -0.5; through the stretcher and the stash it stays so.
+    EngineRig rig(rate, 1, 256);
+    rig.set(PP::PLAYBACK_MODE, 1.0f);
+    rig.set(PP::SPEED_FACTOR, 0.8f);
+    rig.load(stereoTone(48000, 440.0, -0.5f), 48000);
+    rig.noteOn(64);
+    const auto out = rig.render(12000, 2);
+    ASSERT_GT(out.getMagnitude(0, 2000, 8000), 0.2f);
+    float worst = 0.0f;
+    for (int i = 0; i < 12000; ++i)
+        worst = std::max(worst, std::abs(out.getSample(1, i) + 0.5f * out.getSample(0, i)));
+    EXPECT_LT(worst, 1.0e-5f);
+}
+
+struct AllocationCase
+{
+    int note;
+    int wheelDuringNote; // moved after the note starts
+};
+
+class BungeeAllocation : public ::testing::TestWithParam<AllocationCase>
+{
+};
+
+// After the note start, blocks allocate nothing: not at loop wraps, not at the jump into the end portion, not
+// when the wheel takes the pitch across four octaves down during the note.
+TEST_P(BungeeAllocation, BlocksThroughWrapsAndJumpsAllocateNothing)
+{
+    const auto& k = GetParam();
+    EngineRig rig(rate, 1, 256);
+    rig.set(PP::PLAYBACK_MODE, 1.0f);
+    rig.load(stereoTone(3 * 9600, 440.0, 0.7f), 48000);
+    // A load switches the loops off: they are set after it.
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::LOOPING_HAS_END, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 1000.0f);
+    rig.set(PP::RELEASE, 20.0f);
+    rig.setBounds(0, 9599, 0, 3 * 9600 - 1);
+    rig.noteOn(k.note);
+    rig.render(256, 2);
+
+    // The rig's own render makes its output buffer: these blocks go into buffers made beforehand.
+    juce::AudioBuffer<float> looping(2, 5 * 9600), ending(2, 3 * 9600);
+    looping.clear();
+    ending.clear();
+    juce::MidiBuffer midi;
+    const auto renderInto = [&](juce::AudioBuffer<float>& out)
+    {
+        for (int start = 0; start < out.getNumSamples(); start += 256)
+            rig.synth.renderNextBlock(out, midi, start, std::min(256, out.getNumSamples() - start));
+    };
+
+    fxcore_test::AllocationCounter counter;
+    rig.wheel(k.wheelDuringNote);
+    renderInto(looping);
+    rig.noteOff(k.note);
+    renderInto(ending);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_GT(looping.getMagnitude(0, 0, 5 * 9600), 0.05f);
+    EXPECT_GT(ending.getMagnitude(0, 0, 9600), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bungee, BungeeAllocation,
+                         ::testing::Values(AllocationCase{69, 8192}, AllocationCase{76, 12000},
+                                           // Note 21 is exactly four octaves down: the wheel goes below it.
+                                           AllocationCase{21, 0},
+                                           // Note 20 starts below it: the wheel brings it above.
+                                           AllocationCase{20, 16383}));
+
+TEST(AllocationHook, SeesAnAllocationOnThisThread)
+{
+    // Guards the test above: a hook that does not count would pass it.
+    fxcore_test::AllocationCounter counter;
+    juce::AudioBuffer<float> buffer(2, 100);
+    EXPECT_GT(counter.count(), 0u);
+}
