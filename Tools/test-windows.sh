@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows module and host (Tools/build-windows.sh), then runs the Windows host under Wine
-# against the Windows module and checks it against the Linux module built by Tools/test.sh: the factory and
-# parameters, a phrase rendered from a state with an embedded sample, states passed both ways and a state
-# round trip. Wine is a test harness here: it does not stand for a Windows host.
+# against the Windows module and checks it against the Linux module built by Tools/test.sh: exports and
+# imports, the factory and parameters, a phrase rendered from a state with an embedded sample and from WAV,
+# FLAC and Ogg Vorbis files the module opens itself, states passed both ways, a state round trip, and file
+# identity on Windows paths. Wine is a test harness here: it does not stand for a Windows host.
 #
 # Ends with "N passed, N failed" for these checks; exits non-zero when one failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
