@@ -7,8 +7,16 @@ TOVREL_BUILD="$TOVREL_ROOT/build-tsan"
 
 tovrel_install
 CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TSAN=ON -DTOVREL_BENCHMARKS=OFF
-tovrel_build
+concurrency_tests=(plugin_tests loading_tests state_tests recording_tests reaper_tests host_battery_tests)
+known="$(ninja -C "$TOVREL_BUILD" -t targets all)"
+targets=()
+for t in "${concurrency_tests[@]}"; do
+    if grep -q "^$t:" <<<"$known"; then targets+=("$t"); fi
+done
+tovrel_build --target "${targets[@]}"
 
+# The mutation test's 100,000 restores would take an hour under ThreadSanitizer; a few thousand show the races.
+export TOVREL_MUTATIONS=2000
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$TOVREL_ROOT/Tools/tsan.supp"
-ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)" \
-    -R "plugin_tests|loading_tests|state_tests|recording_tests|reaper_tests|host_battery_tests"
+ctest --test-dir "$TOVREL_BUILD" --output-on-failure --timeout 3600 -j "$(tovrel_jobs)" \
+    -R "$(IFS='|'; echo "${targets[*]}")"

@@ -375,6 +375,8 @@ TEST(Concurrency, SaveDuringAnInstallationWritesAConsistentSampleAndRate)
                         ++inconsistent;
                 }
                 ++saves;
+                // Leave the installer room: the lock favours nobody, and a busy loop could starve it.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
 
