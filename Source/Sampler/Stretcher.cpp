@@ -52,11 +52,12 @@ void BungeeStretcher::reset(int newSampleRate)
 
 void BungeeStretcher::setOutputRate(int newOutputRate, bool createNow)
 {
-    const bool same = instance != nullptr && outputRate == newOutputRate && instanceInputRate == sampleRate &&
-                      instanceChannels == sample.getNumChannels();
-    outputRate = newOutputRate;
     // The synthesiser hands a voice its rate again whenever it takes the voice into its list, on the audio
-    // thread; an instance for exactly these rates is kept then, so that nothing is allocated there.
+    // thread; an instance for this output rate is kept then, so that nothing is allocated there. (One made
+    // for a lowered declared rate serves as well: every note start makes the instance its pitch needs.)
+    const bool same =
+        instance != nullptr && outputRate == newOutputRate && instanceChannels == sample.getNumChannels();
+    outputRate = newOutputRate;
     if (same)
         return;
     if (createNow)

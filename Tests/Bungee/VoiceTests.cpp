@@ -43,6 +43,13 @@ TEST(BungeeVoice, RateSetUpMakesTheStretchersInBungeePlaybackAndZeroIsIgnored)
         EXPECT_EQ(stretchersOf(v, k)->getOutputRate(), 48000);
         EXPECT_EQ(stretchersOf(v, k)->getInstanceInputRate(), 44100);
     }
+    {
+        // The synthesiser hands the rate again to every voice it takes in, on the audio thread: the
+        // stretchers made for it are kept.
+        fxcore_test::AllocationCounter counter;
+        v.setCurrentPlaybackSampleRate(rate);
+        EXPECT_EQ(counter.count(), 0u);
+    }
     v.setCurrentPlaybackSampleRate(0.0);
     EXPECT_EQ(v.getSampleRate(), rate);
     EXPECT_EQ(v.mainStretcher.getOutputRate(), 48000);
