@@ -201,6 +201,8 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
                 return;
             }
 
+            // A save on another thread sees the path, the sample and what the callback applies together.
+            const juce::ScopedLock writeLock(sampleWriteLock);
             pluginState.filePath.store(path);
             const bool reset = resetParameters || (hash != expectedHash && allowHashMismatch);
             loadSample(*buffer, (int)fileReader->sampleRate, reset, hash);
@@ -219,6 +221,7 @@ void TovrelAudioProcessor::loadSample(juce::AudioBuffer<float>& buffer, int samp
 
     sampleBuffer = std::move(buffer);
     ++sampleGeneration;
+    pendingRestore.reset();
     buffer = juce::AudioBuffer<float>();
     bufferSampleRate = (float)sampleRate;
     pluginState.sampleHash.store(hash.isNotEmpty() ? hash : computeSampleHash(sampleBuffer));

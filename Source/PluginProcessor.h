@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
@@ -146,6 +147,18 @@ private:
     juce::CriticalSection sampleWriteLock;
     /** Changes with every sample installed (under sampleWriteLock). */
     juce::uint32 sampleGeneration = 0;
+    /** The loaded sample's "File Path" and "Using File Reference" while a restore has stored its own but not
+        installed its sample (still loading, a file to locate, or one that did not load): saves write these, so
+        that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the restore's
+        apply step and by every installation (under sampleWriteLock). */
+    struct PendingRestore
+    {
+        juce::String filePath;
+        bool usingFileReference = false;
+    };
+    std::optional<PendingRestore> pendingRestore;
+    /** Counts restores: a restore's load that completes after a later restore began installs nothing. */
+    juce::uint32 restoreGeneration = 0;
     /** Expires with the processor: work posted to the message thread checks it first. */
     std::shared_ptr<TovrelAudioProcessor*> asyncToken = std::make_shared<TovrelAudioProcessor*>(this);
     /** Set first thing in the destructor: recordings and detections that end from then on are dropped. */

@@ -191,11 +191,18 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     const auto set = [&](const juce::String& key, const juce::var& value)
     { tree.getPropertyAsValue(key, undo) = value; };
 
+    // An installation on another thread must not change the sample, its hash or its bounds while they are
+    // written; while a restore has not installed its sample, the loaded sample is saved with its own path.
+    const juce::ScopedLock writeLock(sampleWriteLock);
+    const auto* pending = pendingRestore ? &*pendingRestore : nullptr;
+    const bool usingFileReference =
+        pending != nullptr ? pending->usingFileReference : pluginState.usingFileReference.load();
+
     set(State::WIDTH, pluginState.width.load());
     set(State::HEIGHT, pluginState.height.load());
-    set(State::FILE_PATH, pluginState.filePath.load());
+    set(State::FILE_PATH, pending != nullptr ? pending->filePath : pluginState.filePath.load());
     set(State::SAMPLE_HASH, pluginState.sampleHash.load());
-    set(State::USING_FILE_REFERENCE, pluginState.usingFileReference.load());
+    set(State::USING_FILE_REFERENCE, usingFileReference);
     set(State::RECENT_FILES, toVar(pluginState.recentFiles.load()));
     if (auto deviceState = deviceManager.createStateXml())
         set(State::SAVED_DEVICE_SETTINGS, deviceState->toString());
@@ -220,9 +227,7 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     const auto treeEnd = stream.getPosition();
 
     {
-        // An installation on another thread must not swap the buffer while it is written.
-        const juce::ScopedLock writeLock(sampleWriteLock);
-        if (!pluginState.usingFileReference.load() && sampleBuffer.getNumSamples() > 0)
+        if (!usingFileReference && sampleBuffer.getNumSamples() > 0)
         {
             juce::WavAudioFormat wav;
             auto borrowed = std::make_unique<BorrowedOutputStream>(stream);
@@ -265,6 +270,15 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     apvts.replaceState(withFiniteParameterValues(tree));
     const auto root = apvts.copyState();
 
+    // A save on another thread sees the loaded sample with its own path, hash and bounds until this restore
+    // installs its sample with all of them at once (see pendingRestore). This restore supersedes every earlier
+    // one whose sample is still loading.
+    const juce::ScopedLock writeLock(sampleWriteLock);
+    const auto generation = ++restoreGeneration;
+    sampleLoader.cancelAll();
+    if (!pendingRestore)
+        pendingRestore = PendingRestore{pluginState.filePath.load(), pluginState.usingFileReference.load()};
+
     pluginState.width.store((int)root.getProperty(State::WIDTH, 0));
     pluginState.height.store((int)root.getProperty(State::HEIGHT, 0));
     pluginState.filePath.store(root.getProperty(State::FILE_PATH, "").toString());
@@ -281,9 +295,13 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const int sampleEnd = root.getProperty(State::SAMPLE_END, 0);
     const int loopStart = root.getProperty(State::LOOP_START, 0);
     const int loopEnd = root.getProperty(State::LOOP_END, 0);
-    const std::function<void()> applyState = [this, savedHash, viewStart, viewEnd, sampleStart, sampleEnd, loopStart,
-                                              loopEnd]
+    const std::function<void()> applyState = [this, generation, savedHash, viewStart, viewEnd, sampleStart, sampleEnd,
+                                              loopStart, loopEnd]
     {
+        const juce::ScopedLock lock(sampleWriteLock);
+        if (generation != restoreGeneration)
+            return; // a later restore took over
+        pendingRestore.reset();
         pluginState.sampleHash.store(savedHash);
         pluginState.viewStart.store(viewStart);
         pluginState.viewEnd.store(viewEnd);
@@ -328,11 +346,12 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         reaperFilePath = {};
         reaperExtensions.setNamedConfigParam(reaperFileKey, "");
         sampleLoader.loadSample(std::move(reader),
-                                [this, savedHash, applyState](const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
-                                                              const juce::String&,
-                                                              const std::unique_ptr<juce::AudioFormatReader>& r)
+                                [this, generation, savedHash,
+                                 applyState](const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
+                                             const juce::String&, const std::unique_ptr<juce::AudioFormatReader>& r)
                                 {
-                                    if (buffer == nullptr)
+                                    const juce::ScopedLock lock(sampleWriteLock);
+                                    if (buffer == nullptr || generation != restoreGeneration)
                                         return;
                                     loadSample(*buffer, (int)r->sampleRate, false, savedHash);
                                     applyState();

@@ -136,6 +136,18 @@ void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, c
     loaderThreads.push_back(std::move(thread));
 }
 
+void SampleLoader::cancelAll()
+{
+    const juce::ScopedLock sl(lock);
+    loadCallback = nullptr;
+    for (auto& thread : loaderThreads)
+    {
+        thread->cancelled = true;
+        thread->removeListener(this);
+    }
+    isLoading = false;
+}
+
 juce::StringArray SampleLoader::getThreadNames() const
 {
     const juce::ScopedLock sl(lock);

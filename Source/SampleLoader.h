@@ -52,6 +52,9 @@ public:
     void loadSample(std::unique_ptr<juce::AudioFormatReader> reader, const Callback& callback,
                     bool computeHash = true);
 
+    /** Drops every load still running: none of them installs or reports. */
+    void cancelAll();
+
     /** Names of the threads started so far, oldest first. */
     juce::StringArray getThreadNames() const;
 
