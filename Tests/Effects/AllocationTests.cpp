@@ -37,9 +37,10 @@ std::vector<AllocationCase> allocationCases()
 
 TEST(AllocationHook, SeesAnAllocationOnThisThread)
 {
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
     // Guards the tests below: a hook that does not count would pass them all.
     // (Under AddressSanitizer only operator new is counted, so the probe uses it.)
-    fxcore_test::AllocationCounter counter;
+    testalloc::AllocationCounter counter;
     auto probe = std::make_unique<std::vector<float>>(100);
     EXPECT_GT(counter.count(), 0u);
     EXPECT_EQ(probe->size(), 100u);
@@ -63,7 +64,7 @@ TEST_P(EffectAllocation, ProcessAndUpdatesAllocateNothing)
         effect->initialize(channels, 48000);
         effect->updateParams(rig.params(), false);
 
-        fxcore_test::AllocationCounter counter;
+        testalloc::AllocationCounter counter;
         for (int block = 0; block < 8; ++block)
         {
             effect->updateParams(rig.params(), block % 2 == 0);
@@ -102,7 +103,7 @@ TEST(ChainAllocation, AVoiceWithAllEffectsRendersWithoutAllocating)
     juce::MidiBuffer midi;
     rig.synth.renderNextBlock(out, midi, 0, 256);
 
-    fxcore_test::AllocationCounter counter;
+    testalloc::AllocationCounter counter;
     for (int b = 0; b < 40; ++b)
         rig.synth.renderNextBlock(out, midi, 0, 256);
     EXPECT_EQ(counter.count(), 0u);

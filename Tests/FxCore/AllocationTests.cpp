@@ -10,9 +10,11 @@
 #include <vector>
 
 using namespace fxcore_test;
+using testalloc::AllocationCounter;
 
 TEST(AllocationHook, SeesAllocations)
 {
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
     AllocationCounter counter;
     auto p = std::make_unique<int>(3);
     std::vector<float> v(100);

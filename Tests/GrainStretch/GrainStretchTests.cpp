@@ -715,7 +715,7 @@ TEST(GrainStretchRealTime, NoAllocationAfterCreate)
     const double speeds[] = {1.0, 0.5, 0.0, -1.0, 33.0, 2.0, -0.3};
     const double pitches[] = {1.0, 0.0625, 2.0, 64.0, 0.7, 1.0, 1000.0};
 
-    allocationcounter::start();
+    testalloc::AllocationCounter counter;
     for (int g = 0; g < 210; ++g)
     {
         request.speed = speeds[(g / 30) % 7];
@@ -738,14 +738,18 @@ TEST(GrainStretchRealTime, NoAllocationAfterCreate)
         s.synthesiseGrain(chunk);
         s.next(request);
     }
-    EXPECT_EQ(allocationcounter::stop(), 0);
+    EXPECT_EQ(counter.count(), 0u);
 }
 
 TEST(GrainStretchRealTime, AllocationCounterSeesAllocations)
 {
-    allocationcounter::start();
-    auto* p = new std::vector<float>(100);
-    const long counted = allocationcounter::stop();
-    delete p;
-    EXPECT_GE(counted, 2);
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    std::size_t counted = 0;
+    {
+        testalloc::AllocationCounter counter;
+        auto* p = new std::vector<float>(100);
+        counted = counter.count();
+        delete p;
+    }
+    EXPECT_GE(counted, 2u);
 }

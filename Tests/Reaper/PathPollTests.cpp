@@ -1,7 +1,7 @@
 // The audio callback's comparison of the track's file with the loaded one: unchanged tracks cost nothing,
 // every change of either side is looked at again, and writers on other threads never disturb it.
 
-#include "AllocationCount.h"
+#include "AllocationCounter.h"
 #include "FakeReaperHost.h"
 #include "ReaperTrackPath.h"
 #include "TestSupport.h"
@@ -57,7 +57,7 @@ TEST_F(PathPoll, AnUnchangedTrackNamingTheLoadedFileCostsNoAllocation)
     std::size_t allocations = 0;
     int loads = 0;
     {
-        reapertest::CountAllocations count;
+        testalloc::AllocationCounter count;
         for (int i = 0; i < 100; ++i)
             poll.poll(extensions, key, loaded, [&](const juce::String&) { ++loads; });
         allocations = count.count();

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <new>
 
-// clang announces AddressSanitizer through __has_feature, GCC through __SANITIZE_ADDRESS__.
+// clang announces the sanitizers through __has_feature, GCC through __SANITIZE_ADDRESS__/__SANITIZE_THREAD__.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
 #define __SANITIZE_ADDRESS__ 1
+#endif
+#if __has_feature(thread_sanitizer) && !defined(__SANITIZE_THREAD__)
+#define __SANITIZE_THREAD__ 1
 #endif
 #endif
 
@@ -24,6 +27,8 @@ void noteAllocation() noexcept
         ++allocations;
 }
 } // namespace
+
+#if !defined(__SANITIZE_THREAD__)
 
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // glibc also exports its allocator under these names, so malloc itself can be wrapped here.
@@ -165,7 +170,9 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
     std::free(p);
 }
 
-namespace fxcore_test
+#endif // !__SANITIZE_THREAD__
+
+namespace testalloc
 {
 
 AllocationCounter::AllocationCounter()
@@ -184,4 +191,13 @@ std::size_t AllocationCounter::count() const
     return allocations;
 }
 
-} // namespace fxcore_test
+bool AllocationCounter::isAvailable()
+{
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+} // namespace testalloc
