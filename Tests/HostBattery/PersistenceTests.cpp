@@ -186,12 +186,23 @@ TEST(MissingFile, AFileGoneBetweenSaveAndRestoreLeavesTheLoadedSampleUntilItIsLo
             difference = std::max(difference, std::abs(before.getSample(c, i) - during.getSample(c, i)));
     EXPECT_EQ(difference, 0.0f);
 
+    // A host that saves the project now keeps the loaded sample in it, under its own hash.
+    const auto duringDialog = hostkit::parseStateBlock(save(*target));
+    EXPECT_EQ(duringDialog.tree.getProperty("Sample Hash").toString(), loadedHash);
+    EXPECT_FALSE((bool)duringDialog.tree.getProperty("Using File Reference"));
+    EXPECT_GT(duringDialog.wav.getSize(), 0u);
+
     // Located, the file is installed with the saved bounds.
     held->answer(moved);
     ASSERT_TRUE(
         testsupport::pumpUntil([&] { return target->pluginState.sampleHash.load() == referencedHash; }));
     EXPECT_EQ(target->pluginState.sampleStart.load(), 100);
     EXPECT_EQ(target->pluginState.sampleEnd.load(), 20000);
+    const auto afterwards = hostkit::parseStateBlock(save(*target));
+    EXPECT_EQ(afterwards.tree.getProperty("File Path").toString(), moved.getFullPathName());
+    EXPECT_EQ(afterwards.tree.getProperty("Sample Hash").toString(), referencedHash);
+    EXPECT_TRUE((bool)afterwards.tree.getProperty("Using File Reference"));
+    EXPECT_EQ(afterwards.wav.getSize(), 0u);
 }
 
 TEST(Lifetime, TheModuleIsLoadedUsedAndUnloadedAHundredTimesWithoutGrowing)
