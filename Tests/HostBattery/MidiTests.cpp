@@ -207,3 +207,41 @@ TEST(NoteRange, TheLowestAndHighestMidiNotesWithExtremeTuningRenderCleanly)
                  {{0, juce::MidiMessage::allNotesOff(1)}, {0, juce::MidiMessage::allNotesOff(16)}});
     }
 }
+
+TEST(Tails, EffectTailsDecayToSilenceWithoutSubnormals)
+{
+    struct Case
+    {
+        const char* name;
+        float fxBeforeEnvelope;
+        float reverbSize;
+        double tailSeconds; // the largest room rings for about 14 s
+    };
+    const Case cases[] = {{"effects after the envelope, largest room", 0.0f, 1.0f, 16.0},
+                          {"effects before the envelope, small room", 1.0f, 0.0f, 2.0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto plugin = moduleWithSample(rate, 512);
+        ASSERT_NE(plugin, nullptr);
+        for (const auto* name : {"Reverb Enabled", "Distortion Enabled", "EQ Enabled", "Chorus Enabled"})
+            setNormalised(*plugin, name, 1.0f);
+        setNormalised(*plugin, "FX Before Envelope", c.fxBeforeEnvelope);
+        setNormalised(*plugin, "Reverb Size", c.reverbSize);
+        setNormalised(*plugin, "Reverb Mix", 1.0f);
+        Renderer r(*plugin);
+        juce::MidiBuffer chord, off;
+        for (const int note : {45, 57, 69})
+        {
+            chord.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+            off.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+        }
+        r.block(512, chord);
+        r.frames((int)(0.2 * rate), 512);
+        r.block(512, off);
+        r.frames((int)(c.tailSeconds * rate), 512);
+        EXPECT_TRUE(r.check.clean()) << r.check.describe();
+        EXPECT_GT(r.check.peak, 0.05f);
+        EXPECT_LT(tail(r, 0.5), 1e-4f) << "the tail does not end";
+    }
+}
