@@ -245,3 +245,29 @@ TEST(Tails, EffectTailsDecayToSilenceWithoutSubnormals)
         EXPECT_LT(tail(r, 0.5), 1e-4f) << "the tail does not end";
     }
 }
+
+TEST(Playback, ExtremeSpeedsAndPitchesInEitherModeRenderCleanly)
+{
+    auto plugin = moduleWithSample(rate, blockSize);
+    ASSERT_NE(plugin, nullptr);
+    for (const float mode : {0.0f, 1.0f})
+        for (const float speed : {0.0f, 1.0f})
+            for (const float loop : {0.0f, 1.0f})
+            {
+                SCOPED_TRACE("mode " + juce::String(mode) + ", speed " + juce::String(speed) + ", loop " +
+                             juce::String(loop));
+                setNormalised(*plugin, "Playback Mode", mode);
+                setNormalised(*plugin, "Playback Speed", speed);
+                setNormalised(*plugin, "Octave Speed Factor", speed);
+                setNormalised(*plugin, "Loop", loop);
+                Renderer r(*plugin);
+                juce::MidiBuffer notes;
+                for (const int note : {0, 33, 69, 100, 127})
+                    notes.addEvent(juce::MidiMessage::noteOn(1, note, 1.0f), note);
+                r.block(blockSize, notes);
+                r.frames((int)(0.3 * rate), blockSize);
+                r.frames((int)(0.05 * rate), blockSize, {{0, juce::MidiMessage::allNotesOff(1)}});
+                EXPECT_TRUE(r.check.clean()) << r.check.describe();
+                EXPECT_GT(r.check.peak, 0.0f);
+            }
+}
