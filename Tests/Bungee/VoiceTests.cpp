@@ -5,6 +5,8 @@
 #include "EngineRig.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace PP = PluginParameters;
 using enginetest::EngineRig;
@@ -155,8 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Bungee, BungeeAllocation,
 TEST(AllocationHook, SeesAnAllocationOnThisThread)
 {
     SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-    // Guards the test above: a hook that does not count would pass it.
+    // Guards the tests above: a hook that does not count would pass them. (Under AddressSanitizer only
+    // operator new is counted, so the probe uses it.)
     testalloc::AllocationCounter counter;
-    juce::AudioBuffer<float> buffer(2, 100);
+    auto probe = std::make_unique<std::vector<float>>(100);
     EXPECT_GT(counter.count(), 0u);
+    EXPECT_EQ(probe->size(), 100u);
 }
