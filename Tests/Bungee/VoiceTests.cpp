@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "EngineRig.h"
+#include "TestSupport.h"
 
 #include <cmath>
 #include <memory>
@@ -163,4 +164,27 @@ TEST(AllocationHook, SeesAnAllocationOnThisThread)
     auto probe = std::make_unique<std::vector<float>>(100);
     EXPECT_GT(counter.count(), 0u);
     EXPECT_EQ(probe->size(), 100u);
+}
+
+TEST(BungeeVoice, ProcessorLoadGivesEveryPoolVoiceItsStretchersInBungeePlayback)
+{
+    auto processor = testsupport::makeProcessor(48000.0, 512);
+    auto* mode = processor->apvts.getParameter(PP::PLAYBACK_MODE);
+    mode->setValueNotifyingHost(mode->convertTo0to1(1.0f));
+    auto sample = stereoTone(24000, 440.0, 1.0f);
+    processor->loadSample(sample, 48000, true, "bungee");
+    for (auto* voice : processor->samplerVoices)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(stretchersOf(*voice, k)->hasInstance()) << k;
+
+    juce::AudioBuffer<float> out(2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 69, 1.0f), 0);
+    for (int b = 0; b < 8; ++b)
+    {
+        out.clear();
+        processor->processBlock(out, midi);
+        midi.clear();
+    }
+    EXPECT_GT(out.getMagnitude(0, 0, 512), 0.2f);
 }
