@@ -189,20 +189,24 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
     reaperFilePath = path;
     reaperExtensions.setNamedConfigParam(reaperFileKey, path);
 
+    const auto restoresBefore = restoreGeneration.load();
     sampleLoader.loadSample(
         std::move(reader),
-        [this, callback, path, expectedHash, allowHashMismatch,
-         resetParameters](const std::unique_ptr<juce::AudioBuffer<float>>& buffer, const juce::String& hash,
-                          const std::unique_ptr<juce::AudioFormatReader>& fileReader)
+        [this, callback, path, expectedHash, allowHashMismatch, resetParameters,
+         restoresBefore](const std::unique_ptr<juce::AudioBuffer<float>>& buffer, const juce::String& hash,
+                         const std::unique_ptr<juce::AudioFormatReader>& fileReader)
         {
+            // A save on another thread sees the path, the sample and what the callback applies together.
+            const juce::ScopedLock writeLock(sampleWriteLock);
+            if (restoresBefore != restoreGeneration.load())
+                return; // a state restored since then decides the sample
+
             if (buffer == nullptr || (expectedHash.isNotEmpty() && hash != expectedHash && !allowHashMismatch))
             {
                 callback(false);
                 return;
             }
 
-            // A save on another thread sees the path, the sample and what the callback applies together.
-            const juce::ScopedLock writeLock(sampleWriteLock);
             pluginState.filePath.store(path);
             const bool reset = resetParameters || (hash != expectedHash && allowHashMismatch);
             loadSample(*buffer, (int)fileReader->sampleRate, reset, hash);

@@ -157,8 +157,8 @@ private:
         bool usingFileReference = false;
     };
     std::optional<PendingRestore> pendingRestore;
-    /** Counts restores: a restore's load that completes after a later restore began installs nothing. */
-    juce::uint32 restoreGeneration = 0;
+    /** Counts restores: a load that completes after a later restore began installs nothing. */
+    std::atomic<juce::uint32> restoreGeneration{0};
     /** Expires with the processor: work posted to the message thread checks it first. */
     std::shared_ptr<TovrelAudioProcessor*> asyncToken = std::make_shared<TovrelAudioProcessor*>(this);
     /** Set first thing in the destructor: recordings and detections that end from then on are dropped. */
