@@ -200,7 +200,7 @@ TEST(Restore, StatesRestoredFromABackgroundThreadWhileAudioRendersEndWithTheLast
             });
         ASSERT_TRUE(restorer.join());
         // Let the last restore's sample arrive while audio still renders.
-        testsupport::pumpUntil([] { return false; }, 300);
+        testsupport::pumpUntil([&] { return ownState(*plugin) == second; });
         audio.stop();
         EXPECT_TRUE(audio.renderer.check.clean()) << audio.renderer.check.describe();
     }
