@@ -53,16 +53,6 @@ std::pair<int, int> audibleSpan(const juce::AudioBuffer<float>& audio, float lev
     return {first, last};
 }
 
-/** Largest step between neighbouring frames of a channel. */
-float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end)
-{
-    const float* x = audio.getReadPointer(channel);
-    float largest = 0.0f;
-    for (int i = start + 1; i < end; ++i)
-        largest = std::max(largest, std::abs(x[i] - x[i - 1]));
-    return largest;
-}
-
 class BungeePlayback : public ::testing::Test
 {
 protected:
@@ -75,15 +65,7 @@ protected:
         ASSERT_NE(plugin, nullptr);
         juce::String error;
         ASSERT_TRUE(hostkit::loadSampleThroughState(*plugin, file, error)) << error;
-        if (properties.size() > 0)
-        {
-            auto parsed =
-                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*plugin)));
-            ASSERT_TRUE(parsed.valid);
-            for (const auto& [key, value] : properties)
-                parsed.tree.setProperty(key, value, nullptr);
-            hostkit::setComponentState(*plugin, hostkit::makeStateBlock(parsed.tree, parsed.wav));
-        }
+        ASSERT_TRUE(hostkit::setStateProperties(*plugin, properties));
         set("Playback Mode", "Bungee");
         set("Attack Time", "0");
         set("Release Time", "10");
@@ -181,8 +163,8 @@ TEST_P(LoopHandOver, LoopWrapsHandOverWithoutClicks)
     const float natural = (float)(0.5 * twoPi * toneHz * pitch / rate);
     const float level = audio.getRMSLevel(0, 4000, 8000);
     ASSERT_GT(level, 0.2f);
-    EXPECT_LT(largestStep(audio, 0, 4000, frames), 1.5f * natural);
-    EXPECT_LT(largestStep(audio, 1, 4000, frames), 1.5f * natural);
+    EXPECT_LT(testsupport::largestStep(audio, 0, 4000, frames), 1.5f * natural);
+    EXPECT_LT(testsupport::largestStep(audio, 1, 4000, frames), 1.5f * natural);
     // The note keeps sounding through the wraps.
     for (int start = 4000; start + 4800 <= frames; start += 4800)
         EXPECT_GT(audio.getRMSLevel(0, start, 4800), 0.4f * level) << "at frame " << start;
@@ -213,7 +195,7 @@ TEST_F(BungeePlayback, EndPortionJumpHandsOverWithoutClicks)
     const float natural = (float)(0.5 * twoPi * toneHz / rate);
     const float level = audio.getRMSLevel(0, 4000, 8000);
     ASSERT_GT(level, 0.2f);
-    EXPECT_LT(largestStep(audio, 0, 4000, frames), 1.5f * natural);
+    EXPECT_LT(testsupport::largestStep(audio, 0, 4000, frames), 1.5f * natural);
     // The end portion is two loop lengths long: it sounds on after the note-off and ends with it.
     EXPECT_GT(audio.getRMSLevel(0, noteOff + 2000, 40000), 0.7f * level);
     const auto [first, last] = audibleSpan(audio, 0.5f);

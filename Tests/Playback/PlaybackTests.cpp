@@ -49,14 +49,6 @@ double energyAt(const juce::AudioBuffer<float>& audio, int channel, int start, i
     return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (length * length);
 }
 
-float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end)
-{
-    float largest = 0.0f;
-    for (int i = start + 1; i < end; ++i)
-        largest = juce::jmax(largest, std::abs(audio.getSample(channel, i) - audio.getSample(channel, i - 1)));
-    return largest;
-}
-
 class Playback : public ::testing::Test
 {
 protected:
@@ -71,15 +63,7 @@ protected:
         juce::String error;
         ASSERT_TRUE(hostkit::loadSampleThroughState(*plugin, file, error)) << error;
 
-        if (properties.size() > 0)
-        {
-            // The saved hash is the loaded one, so these apply at once, without a reload.
-            auto parsed = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*plugin)));
-            ASSERT_TRUE(parsed.valid);
-            for (const auto& [key, value] : properties)
-                parsed.tree.setProperty(key, value, nullptr);
-            hostkit::setComponentState(*plugin, hostkit::makeStateBlock(parsed.tree, parsed.wav));
-        }
+        ASSERT_TRUE(hostkit::setStateProperties(*plugin, properties));
     }
 
     void set(const char* name, const char* text) { ASSERT_TRUE(hostkit::setParameterText(*plugin, name, text)) << name; }
@@ -152,8 +136,8 @@ TEST_F(Playback, LoopWrapsWithoutAClick)
     set("Crossfade Samples", "2000");
     const auto audio = play({{0, juce::MidiMessage::noteOn(1, 69, 1.0f)}}, 3 * loopLength);
 
-    const float ownStep = largestStep(audio, 0, 1000, loopLength - 3000);
-    const float worst = largestStep(audio, 0, 1000, 3 * loopLength - 10);
+    const float ownStep = testsupport::largestStep(audio, 0, 1000, loopLength - 3000);
+    const float worst = testsupport::largestStep(audio, 0, 1000, 3 * loopLength - 10);
     EXPECT_GT(audio.getMagnitude(0, 2 * loopLength, loopLength - 10), 0.3f); // still sounding
     EXPECT_LT(worst, ownStep * 1.2f);
 }

@@ -73,6 +73,15 @@ bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
+float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end)
+{
+    const float* x = audio.getReadPointer(channel);
+    float largest = 0.0f;
+    for (int i = juce::jmax(1, start + 1); i < end; ++i)
+        largest = juce::jmax(largest, std::abs(x[i] - x[i - 1]));
+    return largest;
+}
+
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     return hostkit::pumpUntil(done, timeoutMs);

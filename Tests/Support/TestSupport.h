@@ -32,6 +32,9 @@ juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double samp
 bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                     const juce::String& formatName, int bitsPerSample, int quality = 0);
 
+/** Largest step between neighbouring frames of a channel, from `start` to `end`. */
+float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end);
+
 /** Runs the message loop until `done` holds (or 10 s pass). */
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 

@@ -437,6 +437,18 @@ bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& 
     return restoreStateWithSample(plugin, sample, false, error);
 }
 
+bool setStateProperties(juce::AudioPluginInstance& plugin,
+                        std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto parsed = parseStateBlock(stripPrivateData(getComponentState(plugin)));
+    if (!parsed.valid)
+        return false;
+    for (const auto& [key, value] : properties)
+        parsed.tree.setProperty(key, value, nullptr);
+    setComponentState(plugin, makeStateBlock(parsed.tree, parsed.wav));
+    return true;
+}
+
 std::vector<TimedMidi> demoPhrase(double sampleRate)
 {
     const auto at = [sampleRate](double seconds) { return (int)(seconds * sampleRate); };

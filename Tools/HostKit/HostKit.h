@@ -78,6 +78,11 @@ bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File&
     the plug-in opens and decodes the file itself. */
 bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
 
+/** Changes root properties of the plug-in's saved state (bounds, view and the like) and restores it. With the
+    sample unchanged, the restore applies them at once, without reading the sample again. */
+bool setStateProperties(juce::AudioPluginInstance& plugin,
+                        std::initializer_list<std::pair<const char*, juce::var>> properties);
+
 /** A MIDI event at an absolute frame position. */
 struct TimedMidi
 {
