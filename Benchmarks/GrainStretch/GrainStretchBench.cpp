@@ -17,10 +17,13 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -289,6 +292,56 @@ void stretchBenchmark(benchmark::State& state)
     state.counters["core_pct"] = percent;
     corePercent[engine][key] = percent;
 }
+
+// --- Instance creation ------------------------------------------------------------------------------
+
+// Heap bytes in use (small blocks plus separately mapped large ones), counting operator new and malloc.
+size_t heapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * 4096;
+}
+
+// A sample load creates one stereo stretcher per voice and stretch channel group at once (the plug-in
+// creates 768); this creates and destroys such a batch, and reports the time per instance and the heap
+// and resident memory each instance holds while the batch is alive.
+void createBenchmark(benchmark::State& state)
+{
+    const int batch = static_cast<int>(state.range(0));
+    const auto& functions = grainstretch::getFunctions();
+    std::vector<void*> instances(static_cast<size_t>(batch));
+    // The first creation of a size builds the process-wide tables; keep them out of the figures.
+    functions.destroy(functions.create({rate, rate}, channels, 0));
+
+    double heapPerInstance = 0, residentPerInstance = 0, seconds = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t heapBefore = heapBytesInUse();
+        const size_t residentBefore = residentBytes();
+        for (auto& instance : instances)
+            instance = functions.create({rate, rate}, channels, 0);
+        heapPerInstance = static_cast<double>(heapBytesInUse() - heapBefore) / batch;
+        residentPerInstance = static_cast<double>(residentBytes() - residentBefore) / batch;
+        for (auto* instance : instances)
+            functions.destroy(instance);
+        benchmark::DoNotOptimize(instances.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // Create plus destroy, wall clock (the memory probes between them are included; they are cheap).
+    state.counters["us_per_instance"] = 1e6 * seconds / static_cast<double>(state.iterations() * batch);
+    state.counters["heap_kB_per_instance"] = heapPerInstance / 1024.0;
+    state.counters["resident_kB_per_instance"] = residentPerInstance / 1024.0;
+}
+BENCHMARK(createBenchmark)->Arg(768)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // --- Tone quality ---------------------------------------------------------------------------------
 

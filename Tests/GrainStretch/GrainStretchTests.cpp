@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace grainstretch;
@@ -253,6 +255,58 @@ TEST(GrainStretchCreate, PrerollAndNextMoveByOneGrainOfInput)
     s.next(invalid);
     EXPECT_TRUE(std::isnan(invalid.position));
     EXPECT_TRUE(invalid.reset);
+}
+
+// Instances share tables built on first use of a grain size. Instances of sizes no other test uses are
+// created from several threads at once, in different orders, and run at the same time; each must play
+// exactly what an instance created and run alone plays.
+TEST(GrainStretchCreate, ConcurrentCreationAndUseMatchAnInstanceAlone)
+{
+    struct Case
+    {
+        int rate;
+        int channels;
+    };
+    const Case cases[] = {{600, 2}, {1500, 1}, {3000, 3}, {48000, 2}};
+    constexpr int caseCount = 4;
+    constexpr int threadCount = 4;
+    std::vector<Signal> sources;
+    for (const Case& c : cases)
+        sources.push_back(richSignal(c.channels, 8 * 1024));
+    auto play = [&](int index)
+    {
+        const Case& c = cases[index];
+        Player player({c.rate, c.rate}, sources[static_cast<size_t>(index)]);
+        EXPECT_TRUE(player.stretcher.isValid());
+        player.start(100.0, 0.8, 1.3);
+        return player.play(4000);
+    };
+
+    std::vector<std::vector<Signal>> results(threadCount, std::vector<Signal>(caseCount));
+    std::latch ready(threadCount);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                ready.arrive_and_wait();
+                for (int k = 0; k < caseCount; ++k)
+                {
+                    const int index = (t + k) % caseCount;
+                    results[static_cast<size_t>(t)][static_cast<size_t>(index)] = play(index);
+                }
+            });
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int index = 0; index < caseCount; ++index)
+    {
+        const Signal alone = play(index);
+        ASSERT_EQ(static_cast<int>(alone[0].size()), 4000);
+        for (int t = 0; t < threadCount; ++t)
+            EXPECT_EQ(results[static_cast<size_t>(t)][static_cast<size_t>(index)], alone)
+                << "rate " << cases[index].rate << ", thread " << t;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -108,42 +110,20 @@ int clampToInt(long long value)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-struct Slot
+// Tables every instance with the same hop shares: the complex transforms (KissFFT's complex plans are
+// only read while transforming out of place) and the two windows. Built once per hop size, on first use,
+// and kept for the life of the process. The real-signal plans are not shared: kiss_fftr writes to a
+// work buffer inside its plan.
+struct SharedTables
 {
-    Request request{std::nan(""), std::nan(""), 1.0, false};
-    bool valid = false;
-    bool continuous = false;
-    bool reverse = false;
-    long long centre = 0; // rounded grain centre, input frames
-    long long hop = 0;    // analysis hop in input frames (negative when reversing)
-    double ratio = 1.0;   // output resampling ratio: input frames of the lapped signal per output frame
-};
-
-class Engine
-{
-public:
-    Engine(SampleRates rates, int channelCount, int log2HopAdjust)
-        : channels(channelCount), inputRate(rates.input), outputRate(rates.output)
+    explicit SharedTables(int hop) : fftSize(8 * hop)
     {
-        const int log2Rate = static_cast<int>(std::floor(std::log2(static_cast<double>(inputRate))));
-        const int log2Hop = std::clamp(log2Rate - 6 + log2HopAdjust, 3, 15);
-        hop = 1 << log2Hop;
-        fftSize = 8 * hop;
-        binCount = fftSize / 2 + 1;
-        rateRatio = static_cast<double>(inputRate) / static_cast<double>(outputRate);
-
-        const double longestChunk = std::ceil(hop / (minPitch * rateRatio)) + 2.0;
-        maxOutput = static_cast<int>(std::min(longestChunk, static_cast<double>(INT_MAX / 4 / channels)));
-
-        // Channels go through the transforms in pairs, as the real and imaginary parts of one complex
-        // signal; an odd last channel uses the real transform.
         forward = kiss_fft_alloc(fftSize, 0, nullptr, nullptr);
         inverse = kiss_fft_alloc(fftSize, 1, nullptr, nullptr);
-        forwardReal = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
-        inverseReal = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
-        if (forward == nullptr || inverse == nullptr || forwardReal == nullptr || inverseReal == nullptr)
+        if (forward == nullptr || inverse == nullptr)
         {
-            freeTransforms();
+            kiss_fft_free(forward);
+            kiss_fft_free(inverse);
             throw std::bad_alloc();
         }
 
@@ -177,24 +157,142 @@ public:
             synthesisWindow[static_cast<size_t>(k)] =
                 static_cast<float>(hann[static_cast<size_t>(k)] / (sum * fftSize));
         }
+    }
 
+    ~SharedTables()
+    {
+        kiss_fft_free(forward);
+        kiss_fft_free(inverse);
+    }
+
+    SharedTables(const SharedTables&) = delete;
+    SharedTables& operator=(const SharedTables&) = delete;
+
+    const int fftSize;
+    kiss_fft_cfg forward = nullptr;
+    kiss_fft_cfg inverse = nullptr;
+    std::vector<float> analysisWindow;
+    std::vector<float> synthesisWindow;
+};
+
+constexpr int minLog2Hop = 3;
+constexpr int maxLog2Hop = 15;
+
+// Creation runs on loading threads, never on the audio thread, so a lock is fine here.
+const SharedTables& sharedTables(int log2Hop)
+{
+    static std::mutex mutex;
+    static std::array<std::unique_ptr<const SharedTables>, maxLog2Hop + 1> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto& entry = tables[static_cast<size_t>(log2Hop)];
+    if (entry == nullptr)
+        entry = std::make_unique<const SharedTables>(1 << log2Hop);
+    return *entry;
+}
+
+// Storage handed out without initialisation: every array below is written before it is read, except
+// the overlap-add accumulator, which is cleared explicitly.
+struct AlignedDelete
+{
+    void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{64}); }
+};
+
+struct Slot
+{
+    Request request{std::nan(""), std::nan(""), 1.0, false};
+    bool valid = false;
+    bool continuous = false;
+    bool reverse = false;
+    long long centre = 0; // rounded grain centre, input frames
+    long long hop = 0;    // analysis hop in input frames (negative when reversing)
+    double ratio = 1.0;   // output resampling ratio: input frames of the lapped signal per output frame
+};
+
+class Engine
+{
+public:
+    Engine(SampleRates rates, int channelCount, int log2HopAdjust)
+        : channels(channelCount), inputRate(rates.input), outputRate(rates.output)
+    {
+        const int log2Rate = static_cast<int>(std::floor(std::log2(static_cast<double>(inputRate))));
+        const int log2Hop = std::clamp(log2Rate - 6 + log2HopAdjust, minLog2Hop, maxLog2Hop);
+        hop = 1 << log2Hop;
+        fftSize = 8 * hop;
+        binCount = fftSize / 2 + 1;
+        rateRatio = static_cast<double>(inputRate) / static_cast<double>(outputRate);
+
+        const double longestChunk = std::ceil(hop / (minPitch * rateRatio)) + 2.0;
+        maxOutput = static_cast<int>(std::min(longestChunk, static_cast<double>(INT_MAX / 4 / channels)));
+
+        const SharedTables& shared = sharedTables(log2Hop);
+        forward = shared.forward;
+        inverse = shared.inverse;
+        analysisWindow = shared.analysisWindow.data();
+        synthesisWindow = shared.synthesisWindow.data();
+
+        // Channels go through the transforms in pairs, as the real and imaginary parts of one complex
+        // signal; an odd last channel uses the real transform.
+        if (channels % 2 != 0)
+        {
+            forwardReal = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
+            inverseReal = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
+            if (forwardReal == nullptr || inverseReal == nullptr)
+            {
+                freeTransforms();
+                throw std::bad_alloc();
+            }
+        }
+
+        // One block holds every per-instance array. Scratch space shares memory with arrays that are
+        // dead while it is in use:
+        // - while analysing, the pair transform's input sits in the two channels' spectra (written only
+        //   after the transform) and its output in this grain's summed and rotated spectra (written
+        //   only when synthesising);
+        // - while synthesising, the rotation map, the peak list and the inverse transform's buffers sit
+        //   in the output buffer: the previous chunk is given up when synthesiseGrain is called, and
+        //   the new chunk is written after the transforms.
         const auto bins = static_cast<size_t>(binCount);
-        frame.resize(static_cast<size_t>(fftSize));
-        pairTime.resize(static_cast<size_t>(fftSize));
-        pairSpectrum.resize(static_cast<size_t>(fftSize));
-        spectra.resize(bins * static_cast<size_t>(channels));
-        for (auto& s : sum)
-            s.resize(bins);
-        for (auto& s : lapped)
-            s.resize(bins);
-        for (auto& e : energy)
-            e.resize(bins);
-        rotation.resize(bins);
-        peaks.resize(bins);
-
+        const auto size = static_cast<size_t>(fftSize);
+        const auto channelCountSize = static_cast<size_t>(channels);
         accumulatorStride = historyFrames + 4 * hop + padFrames;
-        accumulator.assign(static_cast<size_t>(accumulatorStride) * static_cast<size_t>(channels), 0.0f);
-        output.assign(static_cast<size_t>(maxOutput) * static_cast<size_t>(channels), 0.0f);
+        const size_t outputBytes = sizeof(float) * static_cast<size_t>(maxOutput) * channelCountSize;
+        const size_t rotationBytes = roundUp(sizeof(Complex) * bins) + sizeof(int) * bins;
+        const size_t pairBytes = channels >= 2 ? 2 * sizeof(Complex) * size : 0;
+        const size_t frameBytes = channels % 2 != 0 ? sizeof(float) * size : 0;
+        const size_t scratchBytes = std::max({outputBytes, rotationBytes, pairBytes, frameBytes});
+
+        size_t offset = 0;
+        auto reserve = [&offset](size_t bytes)
+        {
+            const size_t at = offset;
+            offset += roundUp(bytes);
+            return at;
+        };
+        const size_t spectraAt = reserve(sizeof(Complex) * bins * channelCountSize);
+        size_t spectrumPairAt[2];
+        for (auto& at : spectrumPairAt)
+            at = reserve(2 * sizeof(Complex) * bins); // summed spectrum, then rotated spectrum
+        size_t energyAt[2];
+        for (auto& at : energyAt)
+            at = reserve(sizeof(float) * bins);
+        const size_t accumulatorAt =
+            reserve(sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
+        const size_t outputAt = reserve(scratchBytes);
+
+        storage.reset(new (std::align_val_t{64}) std::byte[offset]);
+        std::byte* base = storage.get();
+        spectra = reinterpret_cast<Complex*>(base + spectraAt);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            sum[i] = reinterpret_cast<Complex*>(base + spectrumPairAt[i]);
+            lapped[i] = sum[i] + bins;
+            energy[i] = reinterpret_cast<float*>(base + energyAt[i]);
+        }
+        accumulator = reinterpret_cast<float*>(base + accumulatorAt);
+        std::fill(accumulator, accumulator + static_cast<size_t>(accumulatorStride) * channelCountSize, 0.0f);
+        output = reinterpret_cast<float*>(base + outputAt);
+        rotation = reinterpret_cast<Complex*>(output);
+        peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
     }
 
     ~Engine() { freeTransforms(); }
@@ -287,7 +385,7 @@ public:
             if (data == nullptr)
                 return;
             const float* in = data + c * stride;
-            const float* w = analysisWindow.data();
+            const float* w = analysisWindow;
             const int firstHalfEnd = std::min(readEnd, half);
             for (int i = muteHead; i < firstHalfEnd; ++i)
             {
@@ -303,18 +401,22 @@ public:
             }
         };
 
+        // Scratch (see the constructor): the pair's input in its own spectra, the transform's output in
+        // this grain's summed and rotated spectra.
+        Complex* pairSpectrum = sum[static_cast<size_t>(previousIndex ^ 1)];
         int c = 0;
         for (; c + 1 < channels; c += 2)
         {
-            std::fill(pairTime.begin(), pairTime.end(), Complex{});
-            load(c, reinterpret_cast<float*>(pairTime.data()), 2);
-            load(c + 1, reinterpret_cast<float*>(pairTime.data()) + 1, 2);
-            kiss_fft(forward, reinterpret_cast<const kiss_fft_cpx*>(pairTime.data()),
-                     reinterpret_cast<kiss_fft_cpx*>(pairSpectrum.data()));
+            Complex* pairTime = channelSpectrum(c);
+            std::fill(pairTime, pairTime + fftSize, Complex{});
+            load(c, reinterpret_cast<float*>(pairTime), 2);
+            load(c + 1, reinterpret_cast<float*>(pairTime) + 1, 2);
+            kiss_fft(forward, reinterpret_cast<const kiss_fft_cpx*>(pairTime),
+                     reinterpret_cast<kiss_fft_cpx*>(pairSpectrum));
             // Separate the two real signals' spectra by conjugate symmetry.
             Complex* a = channelSpectrum(c);
             Complex* b = channelSpectrum(c + 1);
-            const float* z = reinterpret_cast<const float*>(pairSpectrum.data());
+            const float* z = reinterpret_cast<const float*>(pairSpectrum);
             float* af = reinterpret_cast<float*>(a);
             float* bf = reinterpret_cast<float*>(b);
             for (int k = 0; k < binCount; ++k)
@@ -329,9 +431,10 @@ public:
         }
         if (c < channels)
         {
-            std::fill(frame.begin(), frame.end(), 0.0f);
-            load(c, frame.data(), 1);
-            kiss_fftr(forwardReal, frame.data(), reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
+            float* frame = reinterpret_cast<float*>(pairSpectrum);
+            std::fill(frame, frame + fftSize, 0.0f);
+            load(c, frame, 1);
+            kiss_fftr(forwardReal, frame, reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
         }
         analysed = true;
     }
@@ -354,26 +457,27 @@ public:
 private:
     Complex* channelSpectrum(int c)
     {
-        return spectra.data() + static_cast<size_t>(c) * static_cast<size_t>(binCount);
+        return spectra + static_cast<size_t>(c) * static_cast<size_t>(binCount);
     }
 
     float* channelAccumulator(int c)
     {
-        return accumulator.data() + static_cast<size_t>(c) * static_cast<size_t>(accumulatorStride);
+        return accumulator + static_cast<size_t>(c) * static_cast<size_t>(accumulatorStride);
     }
 
     void synthesiseValidGrain(const Slot& slot)
     {
         const int current = previousIndex ^ 1;
-        std::vector<Complex>& x = sum[static_cast<size_t>(current)];
-        std::vector<Complex>& y = lapped[static_cast<size_t>(current)];
-        std::vector<float>& e = energy[static_cast<size_t>(current)];
-        const std::vector<Complex>& xPrevious = sum[static_cast<size_t>(previousIndex)];
-        const std::vector<Complex>& yPrevious = lapped[static_cast<size_t>(previousIndex)];
-        const std::vector<float>& ePrevious = energy[static_cast<size_t>(previousIndex)];
+        Complex* x = sum[static_cast<size_t>(current)];
+        Complex* y = lapped[static_cast<size_t>(current)];
+        float* e = energy[static_cast<size_t>(current)];
+        const Complex* xPrevious = sum[static_cast<size_t>(previousIndex)];
+        const Complex* yPrevious = lapped[static_cast<size_t>(previousIndex)];
+        const float* ePrevious = energy[static_cast<size_t>(previousIndex)];
 
         if (!analysed)
-            std::fill(spectra.begin(), spectra.end(), Complex{});
+            std::fill(spectra, spectra + static_cast<size_t>(binCount) * static_cast<size_t>(channels),
+                      Complex{});
 
         // Anti-alias band limit when the output stage will read faster than the lapped signal.
         int activeBins = binCount;
@@ -391,11 +495,11 @@ private:
         }
 
         // The channels share one phase map, taken from their sum, so the stereo image is kept.
-        std::copy(channelSpectrum(0), channelSpectrum(0) + binCount, x.begin());
+        std::copy(channelSpectrum(0), channelSpectrum(0) + binCount, x);
         for (int c = 1; c < channels; ++c)
         {
             const Complex* s = channelSpectrum(c);
-            float* xf = reinterpret_cast<float*>(x.data());
+            float* xf = reinterpret_cast<float*>(x);
             const float* sf = reinterpret_cast<const float*>(s);
             for (int n = 0; n < 2 * activeBins; ++n)
                 xf[n] += sf[n];
@@ -412,16 +516,19 @@ private:
         computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
                         static_cast<double>(slot.hop));
 
-        multiplyInto(y.data(), x.data(), rotation.data(), binCount);
+        multiplyInto(y, x, rotation, binCount);
 
         for (int c = 0; c < channels; ++c)
         {
             Complex* s = channelSpectrum(c);
-            multiplyInto(s, s, rotation.data(), activeBins);
+            multiplyInto(s, s, rotation, activeBins);
         }
 
         const int span = 4 * hop;
-        const float* w = synthesisWindow.data();
+        const float* w = synthesisWindow;
+        // Scratch in the output buffer (see the constructor); the rotation map is no longer needed.
+        Complex* pairSpectrum = reinterpret_cast<Complex*>(output);
+        Complex* pairTime = pairSpectrum + fftSize;
         int c = 0;
         for (; c + 1 < channels; c += 2)
         {
@@ -438,12 +545,12 @@ private:
                 pairSpectrum[static_cast<size_t>(fftSize - k)] =
                     Complex{ak.real() + bk.imag(), bk.real() - ak.imag()};
             }
-            kiss_fft(inverse, reinterpret_cast<const kiss_fft_cpx*>(pairSpectrum.data()),
-                     reinterpret_cast<kiss_fft_cpx*>(pairTime.data()));
+            kiss_fft(inverse, reinterpret_cast<const kiss_fft_cpx*>(pairSpectrum),
+                     reinterpret_cast<kiss_fft_cpx*>(pairTime));
             float* accA = channelAccumulator(c) + historyFrames;
             float* accB = channelAccumulator(c + 1) + historyFrames;
             // Relative times [-2H, 0) sit at the end of the circular frame, [0, 2H) at its start.
-            const Complex* tail = pairTime.data() + fftSize - 2 * hop;
+            const Complex* tail = pairTime + fftSize - 2 * hop;
             for (int k = 0; k < 2 * hop; ++k)
             {
                 accA[k] += tail[k].real() * w[k];
@@ -458,9 +565,10 @@ private:
         }
         if (c < channels)
         {
-            kiss_fftri(inverseReal, reinterpret_cast<const kiss_fft_cpx*>(channelSpectrum(c)), frame.data());
+            float* frame = output;
+            kiss_fftri(inverseReal, reinterpret_cast<const kiss_fft_cpx*>(channelSpectrum(c)), frame);
             float* acc = channelAccumulator(c) + historyFrames;
-            const float* tail = frame.data() + fftSize - 2 * hop;
+            const float* tail = frame + fftSize - 2 * hop;
             for (int k = 0; k < 2 * hop; ++k)
                 acc[k] += tail[k] * w[k];
             for (int k = 2 * hop; k < span; ++k)
@@ -472,7 +580,7 @@ private:
     }
 
     // Coarse frequency of a peak, in radians per sample, from the Hann window's main-lobe shape.
-    double peakFrequency(const std::vector<float>& e, int p) const
+    double peakFrequency(const float* e, int p) const
     {
         const double centre = std::sqrt(static_cast<double>(e[static_cast<size_t>(p)]));
         const double left = std::sqrt(static_cast<double>(e[static_cast<size_t>(p - 1)]));
@@ -495,9 +603,9 @@ private:
         return twoPi * (p + offset) / fftSize;
     }
 
-    void computeRotation(const std::vector<Complex>& x, const std::vector<float>& e, float strongest,
-                         const std::vector<Complex>& xPrevious, const std::vector<Complex>& yPrevious,
-                         const std::vector<float>& ePrevious, bool continuous, double analysisHop)
+    void computeRotation(const Complex* x, const float* e, float strongest, const Complex* xPrevious,
+                         const Complex* yPrevious, const float* ePrevious, bool continuous,
+                         double analysisHop)
     {
         int peakCount = 0;
         const float floor = strongest * peakFloor;
@@ -510,7 +618,7 @@ private:
 
         if (!continuous || peakCount == 0)
         {
-            std::fill(rotation.begin(), rotation.end(), Complex{1.0f, 0.0f});
+            std::fill(rotation, rotation + binCount, Complex{1.0f, 0.0f});
             return;
         }
 
@@ -558,7 +666,7 @@ private:
                     r = Complex{static_cast<float>(std::cos(turn - fastArg(xp))),
                                 static_cast<float>(std::sin(turn - fastArg(xp)))};
             }
-            std::fill(rotation.begin() + regionStart, rotation.begin() + regionEnd, r);
+            std::fill(rotation + regionStart, rotation + regionEnd, r);
             regionStart = regionEnd;
         }
     }
@@ -577,7 +685,7 @@ private:
         {
             frames = hop;
             for (int c = 0; c < channels; ++c)
-                std::memcpy(output.data() + static_cast<size_t>(c) * static_cast<size_t>(maxOutput),
+                std::memcpy(output + static_cast<size_t>(c) * static_cast<size_t>(maxOutput),
                             channelAccumulator(c) + historyFrames, sizeof(float) * static_cast<size_t>(hop));
         }
         else
@@ -594,7 +702,7 @@ private:
             std::fill(acc + keep, acc + accumulatorStride, 0.0f);
         }
 
-        chunk.data = output.data();
+        chunk.data = output;
         chunk.frameCount = frames;
         chunk.channelStride = maxOutput;
         chunk.request[0] = &first.request;
@@ -641,42 +749,42 @@ private:
     double rateRatio = 1.0;
     int maxOutput = 0;
 
+    static size_t roundUp(size_t bytes) { return (bytes + 63) & ~size_t{63}; }
+
     void freeTransforms()
     {
-        kiss_fft_free(forward);
-        kiss_fft_free(inverse);
         kiss_fftr_free(forwardReal);
         kiss_fftr_free(inverseReal);
+        forwardReal = nullptr;
+        inverseReal = nullptr;
     }
 
     kiss_fft_cfg forward = nullptr;
     kiss_fft_cfg inverse = nullptr;
     kiss_fftr_cfg forwardReal = nullptr;
     kiss_fftr_cfg inverseReal = nullptr;
-    std::vector<float> analysisWindow;
-    std::vector<float> synthesisWindow;
+    const float* analysisWindow = nullptr;
+    const float* synthesisWindow = nullptr;
 
     std::array<Slot, slotCount> slots{};
     int newest = 0;
     bool analysed = false;
 
-    std::vector<float> frame;
-    std::vector<Complex> pairTime;
-    std::vector<Complex> pairSpectrum;
-    std::vector<Complex> spectra;
+    std::unique_ptr<std::byte[], AlignedDelete> storage;
+    Complex* spectra = nullptr;
     // Summed analysis spectrum, its rotated (output) version and its energy, for this grain and the
     // previous one; previousIndex selects the previous grain's.
-    std::array<std::vector<Complex>, 2> sum;
-    std::array<std::vector<Complex>, 2> lapped;
-    std::array<std::vector<float>, 2> energy;
+    std::array<Complex*, 2> sum{};
+    std::array<Complex*, 2> lapped{};
+    std::array<float*, 2> energy{};
     int previousIndex = 0;
     bool hasPrevious = false;
-    std::vector<Complex> rotation;
-    std::vector<int> peaks;
+    Complex* rotation = nullptr; // scratch, inside the output buffer
+    int* peaks = nullptr;        // scratch, inside the output buffer
 
     int accumulatorStride = 0;
-    std::vector<float> accumulator;
-    std::vector<float> output;
+    float* accumulator = nullptr;
+    float* output = nullptr;
     double readPosition = 0.0;
 };
 
