@@ -485,6 +485,19 @@ void CustomSamplerVoice::renderFrames(int numSamples)
     ReadPoint head, loopTail, endTail;
     for (int i = 0; i < numSamples; ++i)
     {
+        // Long stretches without any event run through a tight loop; the frames around events take the
+        // general path below.
+        if (!stretched && !lofi)
+        {
+            const int run = quietRunLength(c, numSamples - i);
+            if (run > 0)
+            {
+                renderQuietRun(c, i, run, velocityGain);
+                i += run - 1;
+                continue;
+            }
+        }
+
         if (c.state == STOPPED)
         {
             c.stoppedCounter += 1;
@@ -588,6 +601,84 @@ void CustomSamplerVoice::renderFrames(int numSamples)
     }
 
     context = c;
+}
+
+int CustomSamplerVoice::quietRunLength(const VoiceContext& c, int limit) const noexcept
+{
+    if (!useFastRuns || c.state != PLAYING || c.isLoopCrossfading || c.isEndCrossfading || c.isReleasing ||
+        noteReleased || !(speed > 0.0f))
+        return 0;
+
+    // The first source position at which the state machine acts: the wrap (or, without a loop, the automatic
+    // release) and the end of playback; reads stay inside the sample.
+    double next = doLoop ? (double)((float)noteSampleEnd - crossfadeLength)
+                         : (double)((float)playEnd - speed * releaseSamples);
+    next = std::min({next, (double)playEnd, (double)params.sample.getNumSamples()});
+    const double position = (double)c.position;
+    if (!(position >= 0.0) || !(position < next))
+        return 0;
+    // A margin keeps the rounding of the thresholds and of the position on the safe side.
+    const double room = next - position - (std::abs(next) * 1.0e-9 + 1.0e-6);
+    const double frames = room / (double)speed - 2.0;
+    if (!(frames >= 1.0))
+        return 0;
+    return frames >= (double)limit ? limit : (int)frames;
+}
+
+void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, float velocityGain)
+{
+    const int channels = voiceBuffer.getNumChannels();
+    float* const* out = voiceBuffer.getArrayOfWritePointers();
+    float* const* env = envelopeBuffer.getArrayOfWritePointers();
+
+    // The position as a whole frame plus a fraction: the head's positions in the run are first + j * speed,
+    // each exact in double (as they are in the long double the per-frame path accumulates).
+    const long double first = c.position;
+    int firstIndex = (int)(double)first;
+    long double firstFraction = first - (long double)firstIndex;
+    if (firstFraction < 0.0L)
+    {
+        --firstIndex;
+        firstFraction += 1.0L;
+    }
+    const double fraction0 = (double)firstFraction;
+    const double step = (double)speed;
+
+    lanczos::Weights weights;
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = start + j;
+        const double offset = fraction0 + (double)j * step;
+        const int whole = (int)offset;
+        const int index = firstIndex + whole;
+        lanczos::computeWeights(offset - (double)whole, weights);
+
+        float e = 1.0f;
+        if (c.isAttacking)
+        {
+            if (c.attackCounter >= attackSamples)
+                c.isAttacking = false;
+            else
+                e = curve(c.attackCounter / attackSamples, attackCurve);
+        }
+        c.attackCounter += 1.0f;
+
+        // "Sample Gain" follows the parameter frame by frame.
+        const float gainDb = params.gain->get();
+        if (gainDb != lastGainDb)
+        {
+            lastGainDb = gainDb;
+            lastGain = juce::Decibels::decibelsToGain(gainDb, -100.0f);
+        }
+        const float gain = lastGain * velocityGain;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
+            env[ch][i] = e;
+        }
+    }
+    c.position = first + (long double)count * (long double)speed;
 }
 
 void CustomSamplerVoice::advanceState(VoiceContext& c)

@@ -135,6 +135,9 @@ public:
     /** Cutoff of the anti-aliasing low-pass while it is on, in Hz. */
     float lowpassCutoff = 0.0f;
 
+    /** When false every frame goes through the general per-frame path (the tests compare the two paths). */
+    bool useFastRuns = true;
+
 private:
     /** Where one playback point reads in the current frame; shared by all channels. */
     struct ReadPoint
@@ -159,6 +162,11 @@ private:
     void handOver(BungeeStretcher& tail, long double position);
 
     void renderFrames(int numSamples);
+    /** Number of frames from here on (at most `limit`) in which nothing but the head read, the attack and
+        the gains can change: no crossfade, release, wrap or stop. */
+    int quietRunLength(const VoiceContext& c, int limit) const noexcept;
+    /** Renders `count` such frames from frame `start` on, exactly as the per-frame path would. */
+    void renderQuietRun(VoiceContext& c, int start, int count, float velocityGain);
     bool runEffectsAndEnvelope(int numSamples);
     void applyEnvelope(int numSamples);
     void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;

@@ -406,4 +406,85 @@ TEST(Context, IsStoredOncePerBlockForTheViews)
     EXPECT_EQ(rig.voice().context.state, PLAYING);
     EXPECT_EQ(rig.voice().getEnvelopeGain(), 1.0f);
 }
+
+//==============================================================================
+// Runs of frames without events take a tight loop; it must render exactly what the frame-by-frame path does.
+
+struct WholeNoteCase
+{
+    const char* name;
+    int note;          // 69 reads at unit speed, 76 about 1.5 (low-pass on), 57 about 0.6
+    bool loop;         // loop the region
+    bool startPortion; // loop start before the region start
+    bool endPortion;   // loop end after the region end
+    float crossfade;   // samples
+    float attackMs;
+    float releaseMs;
+    int noteOffAt; // frames after the note-on; the whole length for notes that end by themselves
+    int channels;
+};
+
+class QuietRuns : public ::testing::TestWithParam<WholeNoteCase>
+{
+};
+
+constexpr int WHOLE_NOTE_FRAMES = 60000;
+
+TEST_P(QuietRuns, RenderAWholeNoteExactlyAsFrameByFrame)
+{
+    const auto& p = GetParam();
+    constexpr int TOTAL = WHOLE_NOTE_FRAMES;
+    std::vector<juce::AudioBuffer<float>> outputs;
+    std::vector<long double> positions;
+    for (const bool fast : {true, false})
+    {
+        EngineRig rig(UNIT_OUTPUT_RATE, 1, 500);
+        rig.load(rampSample(p.channels, 30000), UNIT_SAMPLE_RATE);
+        rig.setBounds(2000, 21999, p.startPortion ? 500 : 2000, p.endPortion ? 26000 : 21999);
+        rig.set(PP::IS_LOOPING, p.loop ? 1.0f : 0.0f);
+        rig.set(PP::LOOPING_HAS_START, p.startPortion ? 1.0f : 0.0f);
+        rig.set(PP::LOOPING_HAS_END, p.endPortion ? 1.0f : 0.0f);
+        rig.set(PP::CROSSFADE_SAMPLES, p.crossfade);
+        rig.set(PP::ATTACK, p.attackMs);
+        rig.set(PP::ATTACK_SHAPE, 2.0f);
+        rig.set(PP::RELEASE, p.releaseMs);
+        rig.set(PP::RELEASE_SHAPE, -3.0f);
+        rig.voice().useFastRuns = fast;
+        rig.noteOn(p.note, 0.7f);
+        ASSERT_FALSE(rig.voice().isWaveform);
+        ASSERT_EQ(rig.voice().lowpassActive, p.note > 69);
+        auto out = rig.render(p.noteOffAt, p.channels);
+        rig.noteOff(p.note);
+        out.setSize(p.channels, TOTAL, true, true, false);
+        if (p.noteOffAt < TOTAL)
+        {
+            const auto rest = rig.render(TOTAL - p.noteOffAt, p.channels);
+            for (int ch = 0; ch < p.channels; ++ch)
+                out.copyFrom(ch, p.noteOffAt, rest, ch, 0, TOTAL - p.noteOffAt);
+        }
+        outputs.push_back(out);
+        positions.push_back(rig.voice().context.position);
+        ASSERT_EQ(rig.voice().context.state, STOPPED);
+    }
+
+    EXPECT_EQ(positions[0], positions[1]);
+    for (int ch = 0; ch < p.channels; ++ch)
+        for (int i = 0; i < TOTAL; ++i)
+            ASSERT_EQ(outputs[0].getSample(ch, i), outputs[1].getSample(ch, i))
+                << "channel " << ch << " frame " << i;
+    EXPECT_GT(outputs[0].getMagnitude(0, 0, TOTAL), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuietRuns,
+    ::testing::Values(
+        WholeNoteCase{"PlainUnitSpeed", 69, false, false, false, 0.0f, 0.0f, 0.0f, WHOLE_NOTE_FRAMES, 1},
+        WholeNoteCase{"PlainWithEnvelope", 76, false, false, false, 0.0f, 5.0f, 3.0f, WHOLE_NOTE_FRAMES, 2},
+        WholeNoteCase{"PlainNoteOff", 57, false, false, false, 0.0f, 2.0f, 4.0f, 17000, 2},
+        WholeNoteCase{"LoopFastReleased", 76, true, false, false, 300.0f, 1.0f, 20.0f, 45000, 2},
+        WholeNoteCase{"LoopSlowNoCrossfade", 57, true, false, false, 0.0f, 0.0f, 2.0f, 50000, 1},
+        WholeNoteCase{"LoopWithPortions", 76, true, true, true, 500.0f, 3.0f, 10.0f, 30000, 2},
+        WholeNoteCase{"LoopLongCrossfadeThreeChannels", 69, true, true, false, 3000.0f, 10.0f, 1.0f, 50000,
+                      3}),
+    [](const auto& info) { return std::string(info.param.name); });
 } // namespace
