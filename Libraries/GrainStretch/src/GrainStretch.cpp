@@ -514,7 +514,7 @@ private:
 
         const bool continuous = slot.continuous && hasPrevious;
         computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
-                        static_cast<double>(slot.hop));
+                        static_cast<double>(slot.hop), activeBins);
 
         multiplyInto(y, x, rotation, binCount);
 
@@ -605,11 +605,13 @@ private:
 
     void computeRotation(const Complex* x, const float* e, float strongest, const Complex* xPrevious,
                          const Complex* yPrevious, const float* ePrevious, bool continuous,
-                         double analysisHop)
+                         double analysisHop, int activeBins)
     {
         int peakCount = 0;
         const float floor = strongest * peakFloor;
-        for (int n = 1; n < binCount - 1; ++n)
+        // Bins from activeBins on are silent (band limit), so none of them can be a peak.
+        const int searchEnd = std::min(activeBins, binCount - 1);
+        for (int n = 1; n < searchEnd; ++n)
         {
             const float v = e[static_cast<size_t>(n)];
             if (v > floor && v > e[static_cast<size_t>(n - 1)] && v >= e[static_cast<size_t>(n + 1)])
