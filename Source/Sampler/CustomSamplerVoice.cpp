@@ -644,6 +644,21 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     const double fraction0 = (double)firstFraction;
     const double step = (double)speed;
 
+    // Two channels whose filters stand at the same place run their filters side by side.
+    const int length = params.sample.getNumSamples();
+    LowpassStream* pairA = nullptr;
+    LowpassStream* pairB = nullptr;
+    if (lowpassActive && channels == 2)
+    {
+        pairA = mainLowpass[0].get();
+        pairB = mainLowpass[1].get();
+        if (pairA->next != pairB->next || pairA->base != pairB->base ||
+            pairA->writeIndex != pairB->writeIndex)
+            pairA = pairB = nullptr;
+    }
+    const float* sourceA = params.sample.getReadPointer(0);
+    const float* sourceB = params.sample.getReadPointer(channels > 1 ? 1 : 0);
+
     lanczos::Weights weights;
     for (int j = 0; j < count; ++j)
     {
@@ -672,6 +687,10 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         }
         const float gain = lastGain * velocityGain;
 
+        if (pairA != nullptr && pairA->next < length)
+            LowpassStream::fillPairUpTo(
+                *pairA, *pairB, sourceA, sourceB, length,
+                std::min(index + lanczos::FIRST_TAP + lanczos::NUM_TAPS - 1, length - 1));
         for (int ch = 0; ch < channels; ++ch)
         {
             out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());

@@ -23,7 +23,7 @@ struct Biquad
     inline float process(float in) noexcept
     {
         float out = c[0] * in + v1;
-        JUCE_SNAP_TO_ZERO(out);
+        out = std::abs(out) > 1.0e-8f ? out : 0.0f; // JUCE_SNAP_TO_ZERO, without a branch
         v1 = c[1] * in - c[3] * out + v2;
         v2 = c[2] * in - c[4] * out;
         return out;
@@ -88,6 +88,29 @@ struct LowpassStream
             ring[(size_t)writeIndex + RING_SIZE] = y;
             writeIndex = writeIndex + 1 == RING_SIZE ? 0 : writeIndex + 1;
             ++next;
+        }
+    }
+
+    /** fillUpTo for two streams in step (same base and next), their sections interleaved. */
+    static inline void fillPairUpTo(LowpassStream& a, LowpassStream& b, const float* sourceA,
+                                    const float* sourceB, int length, int last) noexcept
+    {
+        while (a.next <= last)
+        {
+            const int j = a.next;
+            const bool inside = j >= 0 && j < length;
+            float ya = inside ? sourceA[j] : 0.0f;
+            float yb = inside ? sourceB[j] : 0.0f;
+            for (size_t k = 0; k < NUM_SECTIONS; ++k)
+            {
+                ya = a.filters[k].process(ya);
+                yb = b.filters[k].process(yb);
+            }
+            const auto w = (size_t)a.writeIndex;
+            a.ring[w] = a.ring[w + RING_SIZE] = ya;
+            b.ring[w] = b.ring[w + RING_SIZE] = yb;
+            a.writeIndex = b.writeIndex = a.writeIndex + 1 == RING_SIZE ? 0 : a.writeIndex + 1;
+            a.next = b.next = j + 1;
         }
     }
 
