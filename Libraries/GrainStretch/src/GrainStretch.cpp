@@ -377,6 +377,8 @@ public:
         muteTail = std::clamp(muteTail, 0, fftSize - muteHead);
         const int readEnd = fftSize - muteTail;
         const int half = fftSize / 2;
+        // With the whole chunk supplied, loading writes every frame slot; otherwise clear them first.
+        const bool loadsEverything = data != nullptr && muteHead == 0 && readEnd == fftSize;
 
         // Windowed frame in zero-phase layout (the grain centre at index 0), written every `step` floats;
         // non-finite input counts as silence.
@@ -408,7 +410,8 @@ public:
         for (; c + 1 < channels; c += 2)
         {
             Complex* pairTime = channelSpectrum(c);
-            std::fill(pairTime, pairTime + fftSize, Complex{});
+            if (!loadsEverything)
+                std::fill(pairTime, pairTime + fftSize, Complex{});
             load(c, reinterpret_cast<float*>(pairTime), 2);
             load(c + 1, reinterpret_cast<float*>(pairTime) + 1, 2);
             kiss_fft(forward, reinterpret_cast<const kiss_fft_cpx*>(pairTime),
@@ -432,7 +435,8 @@ public:
         if (c < channels)
         {
             float* frame = reinterpret_cast<float*>(pairSpectrum);
-            std::fill(frame, frame + fftSize, 0.0f);
+            if (!loadsEverything)
+                std::fill(frame, frame + fftSize, 0.0f);
             load(c, frame, 1);
             kiss_fftr(forwardReal, frame, reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
         }
