@@ -644,58 +644,66 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     const double fraction0 = (double)firstFraction;
     const double step = (double)speed;
 
-    // Two channels whose filters stand at the same place run their filters side by side.
-    const int length = params.sample.getNumSamples();
-    LowpassStream* pairA = nullptr;
-    LowpassStream* pairB = nullptr;
-    if (lowpassActive && channels == 2)
+    // The frames of the run; `fill` brings the filters forward to what a read at `index` needs.
+    const auto frames = [&](auto&& fill)
     {
-        pairA = mainLowpass[0].get();
-        pairB = mainLowpass[1].get();
-        if (pairA->next != pairB->next || pairA->base != pairB->base ||
-            pairA->writeIndex != pairB->writeIndex)
-            pairA = pairB = nullptr;
+        lanczos::Weights weights;
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
+            const double offset = fraction0 + (double)j * step;
+            const int whole = (int)offset;
+            const int index = firstIndex + whole;
+            lanczos::computeWeights(offset - (double)whole, weights);
+
+            float e = 1.0f;
+            if (c.isAttacking)
+            {
+                if (c.attackCounter >= attackSamples)
+                    c.isAttacking = false;
+                else
+                    e = curve(c.attackCounter / attackSamples, attackCurve);
+            }
+            c.attackCounter += 1.0f;
+
+            // "Sample Gain" follows the parameter frame by frame.
+            const float gainDb = params.gain->get();
+            if (gainDb != lastGainDb)
+            {
+                lastGainDb = gainDb;
+                lastGain = juce::Decibels::decibelsToGain(gainDb, -100.0f);
+            }
+            const float gain = lastGain * velocityGain;
+
+            fill(index);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
+                env[ch][i] = e;
+            }
+        }
+    };
+
+    // The two channels of a stereo note run their filters side by side, their state kept in registers.
+    if (lowpassActive && channels == 2 && LowpassStream::Pair::inStep(*mainLowpass[0], *mainLowpass[1]))
+    {
+        const int length = params.sample.getNumSamples();
+        const float* sourceA = params.sample.getReadPointer(0);
+        const float* sourceB = params.sample.getReadPointer(1);
+        const LowpassStream& lead = *mainLowpass[0];
+        LowpassStream::Pair pair(*mainLowpass[0], *mainLowpass[1]);
+        frames(
+            [&](int index)
+            {
+                if (lead.next < length)
+                    pair.fillUpTo(sourceA, sourceB, length,
+                                  std::min(index + lanczos::FIRST_TAP + lanczos::NUM_TAPS - 1, length - 1));
+            });
+        pair.finish();
     }
-    const float* sourceA = params.sample.getReadPointer(0);
-    const float* sourceB = params.sample.getReadPointer(channels > 1 ? 1 : 0);
-
-    lanczos::Weights weights;
-    for (int j = 0; j < count; ++j)
+    else
     {
-        const int i = start + j;
-        const double offset = fraction0 + (double)j * step;
-        const int whole = (int)offset;
-        const int index = firstIndex + whole;
-        lanczos::computeWeights(offset - (double)whole, weights);
-
-        float e = 1.0f;
-        if (c.isAttacking)
-        {
-            if (c.attackCounter >= attackSamples)
-                c.isAttacking = false;
-            else
-                e = curve(c.attackCounter / attackSamples, attackCurve);
-        }
-        c.attackCounter += 1.0f;
-
-        // "Sample Gain" follows the parameter frame by frame.
-        const float gainDb = params.gain->get();
-        if (gainDb != lastGainDb)
-        {
-            lastGainDb = gainDb;
-            lastGain = juce::Decibels::decibelsToGain(gainDb, -100.0f);
-        }
-        const float gain = lastGain * velocityGain;
-
-        if (pairA != nullptr && pairA->next < length)
-            LowpassStream::fillPairUpTo(
-                *pairA, *pairB, sourceA, sourceB, length,
-                std::min(index + lanczos::FIRST_TAP + lanczos::NUM_TAPS - 1, length - 1));
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
-            env[ch][i] = e;
-        }
+        frames([](int) {});
     }
     c.position = first + (long double)count * (long double)speed;
 }

@@ -91,28 +91,85 @@ struct LowpassStream
         }
     }
 
-    /** fillUpTo for two streams in step (same base and next), their sections interleaved. */
-    static inline void fillPairUpTo(LowpassStream& a, LowpassStream& b, const float* sourceA,
-                                    const float* sourceB, int length, int last) noexcept
+    /** Two streams in step (same base, next and ring slot), filtered as the two lanes of one vector.
+
+        The filter state is held here, in registers, while a reader runs forward through both streams;
+        `finish()` writes it back. Each lane computes exactly what Biquad::process does. */
+    class Pair
     {
-        while (a.next <= last)
+    public:
+        Pair(LowpassStream& first, LowpassStream& second) noexcept : a(first), b(second)
         {
-            const int j = a.next;
-            const bool inside = j >= 0 && j < length;
-            float ya = inside ? sourceA[j] : 0.0f;
-            float yb = inside ? sourceB[j] : 0.0f;
             for (size_t k = 0; k < NUM_SECTIONS; ++k)
             {
-                ya = a.filters[k].process(ya);
-                yb = b.filters[k].process(yb);
+                const auto& fa = a.filters[k];
+                const auto& fb = b.filters[k];
+                for (size_t i = 0; i < 5; ++i)
+                    coeff[k][i] = Lanes{fa.c[i], fb.c[i], 0.0f, 0.0f};
+                v1[k] = Lanes{fa.v1, fb.v1, 0.0f, 0.0f};
+                v2[k] = Lanes{fa.v2, fb.v2, 0.0f, 0.0f};
             }
-            const auto w = (size_t)a.writeIndex;
-            a.ring[w] = a.ring[w + RING_SIZE] = ya;
-            b.ring[w] = b.ring[w + RING_SIZE] = yb;
-            a.writeIndex = b.writeIndex = a.writeIndex + 1 == RING_SIZE ? 0 : a.writeIndex + 1;
-            a.next = b.next = j + 1;
         }
-    }
+
+        static bool inStep(const LowpassStream& first, const LowpassStream& second) noexcept
+        {
+            return first.next == second.next && first.base == second.base &&
+                   first.writeIndex == second.writeIndex;
+        }
+
+        /** fillUpTo for both streams (`last` as there). */
+        inline void fillUpTo(const float* sourceA, const float* sourceB, int length, int last) noexcept
+        {
+            int j = a.next;
+            if (j > last)
+                return;
+            int w = a.writeIndex;
+            const Mask absMask{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+            const Lanes threshold{1.0e-8f, 1.0e-8f, 1.0e-8f, 1.0e-8f};
+            for (; j <= last; ++j)
+            {
+                const bool inside = j >= 0 && j < length;
+                Lanes y{inside ? sourceA[j] : 0.0f, inside ? sourceB[j] : 0.0f, 0.0f, 0.0f};
+                for (size_t k = 0; k < NUM_SECTIONS; ++k)
+                {
+                    const auto& c = coeff[k];
+                    Lanes out = c[0] * y + v1[k];
+                    // JUCE_SNAP_TO_ZERO: |out| <= 1e-8 (or NaN) becomes 0.
+                    const Mask big = (Lanes)((Mask)out & absMask) > threshold;
+                    out = (Lanes)((Mask)out & big);
+                    v1[k] = c[1] * y - c[3] * out + v2[k];
+                    v2[k] = c[2] * y - c[4] * out;
+                    y = out;
+                }
+                a.ring[(size_t)w] = a.ring[(size_t)w + RING_SIZE] = y[0];
+                b.ring[(size_t)w] = b.ring[(size_t)w + RING_SIZE] = y[1];
+                w = w + 1 == RING_SIZE ? 0 : w + 1;
+            }
+            a.next = b.next = j;
+            a.writeIndex = b.writeIndex = w;
+        }
+
+        /** Stores the filter state back into the two streams. */
+        void finish() noexcept
+        {
+            for (size_t k = 0; k < NUM_SECTIONS; ++k)
+            {
+                a.filters[k].v1 = v1[k][0];
+                a.filters[k].v2 = v2[k][0];
+                b.filters[k].v1 = v1[k][1];
+                b.filters[k].v2 = v2[k][1];
+            }
+        }
+
+    private:
+        using Lanes = float __attribute__((vector_size(16)));
+        using Mask = int __attribute__((vector_size(16)));
+
+        LowpassStream& a;
+        LowpassStream& b;
+        std::array<std::array<Lanes, 5>, NUM_SECTIONS> coeff;
+        std::array<Lanes, NUM_SECTIONS> v1, v2;
+    };
 
     /** The filtered value of source index j (j >= base). */
     inline float at(int j) const noexcept { return ring[(size_t)((j - base) % RING_SIZE)]; }
