@@ -76,6 +76,7 @@ private:
         return true;
     }
 
+    /** Mirrors JUCE's var reader exactly: it reads some types by their own size, whatever the length says. */
     bool value(int depth)
     {
         int numBytes = 0;
@@ -86,18 +87,28 @@ private:
         if ((size_t)numBytes > remaining())
             return false;
 
-        const auto valueEnd = position + (size_t)numBytes;
-        constexpr juce::uint8 arrayMarker = 7;
-        if (bytes[position++] != arrayMarker)
-            return skip(valueEnd - position);
-
-        int items = 0;
-        if (!count(items))
-            return false;
-        for (int i = 0; i < items; ++i)
-            if (!value(depth + 1))
-                return false;
-        return true;
+        enum Marker : juce::uint8 { intValue = 1, boolTrue, boolFalse, doubleValue, text, int64Value, array, binary };
+        switch (bytes[position++])
+        {
+            case intValue: return skip(4);
+            case boolTrue:
+            case boolFalse: return true;
+            case doubleValue:
+            case int64Value: return skip(8);
+            case text:
+            case binary: return skip((size_t)numBytes - 1);
+            case array:
+            {
+                int items = 0;
+                if (!count(items))
+                    return false;
+                for (int i = 0; i < items; ++i)
+                    if (!value(depth + 1))
+                        return false;
+                return true;
+            }
+            default: return skip((size_t)numBytes - 1);
+        }
     }
 
     bool tree(int depth)

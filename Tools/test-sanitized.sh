@@ -25,7 +25,7 @@ for target in fuzz_state fuzz_audio_file; do
     mkdir "$work/corpus"
     cp "$TOVREL_ROOT/Tests/Fuzz/corpus/$corpus_name/"* "$work/corpus/"
     echo "Fuzzing $target for ${FUZZ_SECONDS}s"
-    if ! "$TOVREL_BUILD/Tests/Fuzz/$target" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=4096 \
+    if ! "$TOVREL_BUILD/Tests/Fuzz/$target" -max_total_time="$FUZZ_SECONDS" -seed="${FUZZ_SEED:-1}" -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1; then
         cat "$work/log.txt"
         echo "$target found a failure; the input is in $work"

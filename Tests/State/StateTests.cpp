@@ -714,3 +714,20 @@ TEST(ThroughTheModule, SampleOverTheEmbeddingLimitIsReferencedNeverEmbedded)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
 }
+
+TEST(BadState, InputsTheFuzzerFoundAreHarmless)
+{
+    // Each file once made the restore crash, hang or reserve gigabytes.
+    const auto files = juce::File(TOVREL_STATE_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "*.bin");
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName());
+        juce::MemoryBlock block;
+        ASSERT_TRUE(file.loadFileAsData(block));
+        auto processor = processorWithSample();
+        restore(*processor, block);
+        testsupport::pumpUntil([&] { return !processor->sampleLoader.isLoading.load(); }, 3000);
+        EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
+    }
+}
