@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 /** Ten-tap Lanczos kernel (a = 5) for reading a sample between its frames.
 
@@ -131,11 +132,23 @@ inline void computeWeights(double fraction, Weights& w) noexcept
 
     // d = f - k is formed in double and rounded once, as a direct evaluation would; the rest runs four taps
     // at a time.
+    using Float4 = float __attribute__((vector_size(16)));
+    const auto load = [](const float* p)
+    {
+        Float4 v;
+        std::memcpy(&v, p, sizeof(v));
+        return v;
+    };
     alignas(16) std::array<float, PADDED_TAPS> d;
     for (size_t t = 0; t < PADDED_TAPS; ++t)
         d[t] = (float)(fraction - (double)detail::TAP_K[t]);
-    for (size_t t = 0; t < PADDED_TAPS; ++t)
-        w.w[t] = a * detail::SIGN_K[t] * (s * cosTable[t] - c * sinTable[t]) / (d[t] * d[t]);
+    for (size_t g = 0; g < PADDED_TAPS; g += 4)
+    {
+        const Float4 dg = load(d.data() + g);
+        const Float4 v = a * load(detail::SIGN_K.data() + g) *
+                         (s * load(cosTable.data() + g) - c * load(sinTable.data() + g)) / (dg * dg);
+        std::memcpy(w.w.data() + g, &v, sizeof(v));
+    }
 }
 
 /** The sum of ten consecutive values times the weights (summed pairwise). */
