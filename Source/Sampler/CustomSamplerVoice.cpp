@@ -644,8 +644,8 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     const double fraction0 = (double)firstFraction;
     const double step = (double)speed;
 
-    // The frames of the run; `fill` brings the filters forward to what a read at `index` needs.
-    const auto frames = [&](auto&& fill)
+    // The frames of the run; `read` writes the head's frame i, read at `index`, times `gain`.
+    const auto frames = [&](auto&& read)
     {
         lanczos::Weights weights;
         for (int j = 0; j < count; ++j)
@@ -675,13 +675,15 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
             }
             const float gain = lastGain * velocityGain;
 
-            fill(index);
+            read(i, index, weights, gain);
             for (int ch = 0; ch < channels; ++ch)
-            {
-                out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
                 env[ch][i] = e;
-            }
         }
+    };
+    const auto readChannels = [&](int i, int index, const lanczos::Weights& weights, float gain)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
     };
 
     // The two channels of a stereo note run their filters side by side, their state kept in registers.
@@ -691,19 +693,32 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         const float* sourceA = params.sample.getReadPointer(0);
         const float* sourceB = params.sample.getReadPointer(1);
         const LowpassStream& lead = *mainLowpass[0];
+        const LowpassStream& second = *mainLowpass[1];
         LowpassStream::Pair pair(*mainLowpass[0], *mainLowpass[1]);
         frames(
-            [&](int index)
+            [&](int i, int index, const lanczos::Weights& weights, float gain)
             {
+                const int firstTap = index + lanczos::FIRST_TAP;
+                const int lastTap = firstTap + lanczos::NUM_TAPS - 1;
                 if (lead.next < length)
-                    pair.fillUpTo(sourceA, sourceB, length,
-                                  std::min(index + lanczos::FIRST_TAP + lanczos::NUM_TAPS - 1, length - 1));
+                    pair.fillUpTo(sourceA, sourceB, length, std::min(lastTap, length - 1));
+                if (firstTap >= lead.base && firstTap >= 0 && lastTap < length)
+                {
+                    // Both rings hold the same source indices in the same slots.
+                    const int slot = (firstTap - lead.base) % LowpassStream::RING_SIZE;
+                    out[0][i] = gain * lanczos::apply(lead.ring.data() + slot, weights);
+                    out[1][i] = gain * lanczos::apply(second.ring.data() + slot, weights);
+                }
+                else
+                {
+                    readChannels(i, index, weights, gain);
+                }
             });
         pair.finish();
     }
     else
     {
-        frames([](int) {});
+        frames(readChannels);
     }
     c.position = first + (long double)count * (long double)speed;
 }
