@@ -56,14 +56,8 @@ protected:
     void load(const juce::AudioBuffer<float>& audio,
               std::initializer_list<std::pair<const char*, juce::var>> properties = {})
     {
-        const auto file = temp.file("sample.wav");
-        ASSERT_TRUE(testsupport::writeAudioFile(file, audio, rate, "WAV", 24));
-        plugin = testsupport::loadBuiltModule(rate, block);
+        plugin = testsupport::loadBuiltModuleWithSample(audio, rate, block, temp, properties);
         ASSERT_NE(plugin, nullptr);
-        juce::String error;
-        ASSERT_TRUE(hostkit::loadSampleThroughState(*plugin, file, error)) << error;
-
-        ASSERT_TRUE(hostkit::setStateProperties(*plugin, properties));
     }
 
     void set(const char* name, const char* text) { ASSERT_TRUE(hostkit::setParameterText(*plugin, name, text)) << name; }

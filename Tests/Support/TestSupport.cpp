@@ -73,6 +73,28 @@ bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltModuleWithSample(
+    const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize, const TempFolder& temp,
+    std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    const auto file = temp.file("sample.wav");
+    if (!writeAudioFile(file, audio, sampleRate, "WAV", 24))
+    {
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+        return {};
+    }
+    auto plugin = loadBuiltModule(sampleRate, blockSize);
+    if (plugin == nullptr)
+        return {};
+    juce::String error;
+    if (!hostkit::loadSampleThroughState(*plugin, file, error) || !hostkit::setStateProperties(*plugin, properties))
+    {
+        ADD_FAILURE() << "the module did not take the sample: " << error;
+        return {};
+    }
+    return plugin;
+}
+
 float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end)
 {
     const float* x = audio.getReadPointer(channel);

@@ -32,6 +32,12 @@ juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double samp
 bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                     const juce::String& formatName, int bitsPerSample, int quality = 0);
 
+/** The built module holding `audio` as a restored project would hold it, with these state properties
+    (bounds, view) applied; null, with a test failure, when something on the way fails. */
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltModuleWithSample(
+    const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize, const TempFolder& temp,
+    std::initializer_list<std::pair<const char*, juce::var>> properties = {});
+
 /** Largest step between neighbouring frames of a channel, from `start` to `end`. */
 float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end);
 
