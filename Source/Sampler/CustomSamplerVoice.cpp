@@ -190,11 +190,10 @@ void CustomSamplerVoice::setCurrentPlaybackSampleRate(double newRate)
     if (juce::approximatelyEqual(newRate, 0.0))
         return;
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate(newRate);
-    // Time-stretcher instances are large and slow to make: a voice makes them here when "Bungee" playback is
-    // on, otherwise with its first "Bungee" note.
-    const bool stretching = params.getPlaybackMode() == 1;
+    // The stretchers are made here, in either playback mode, so that a note never has to make one for the
+    // output rate.
     for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
-        stretcher->setOutputRate((int)newRate, stretching);
+        stretcher->setOutputRate((int)newRate);
 }
 
 void CustomSamplerVoice::immediateHalt()

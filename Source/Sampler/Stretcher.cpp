@@ -50,7 +50,7 @@ void BungeeStretcher::reset(int newSampleRate)
     fedTo = INT_MAX;
 }
 
-void BungeeStretcher::setOutputRate(int newOutputRate, bool createNow)
+void BungeeStretcher::setOutputRate(int newOutputRate)
 {
     // The synthesiser hands a voice its rate again whenever it takes the voice into its list, on the audio
     // thread; an instance for this output rate is kept then, so that nothing is allocated there. (One made
@@ -58,15 +58,8 @@ void BungeeStretcher::setOutputRate(int newOutputRate, bool createNow)
     const bool same =
         instance != nullptr && outputRate == newOutputRate && instanceChannels == sample.getNumChannels();
     outputRate = newOutputRate;
-    if (same)
-        return;
-    if (createNow)
-    {
+    if (!same)
         createInstance(sampleRate);
-        return;
-    }
-    // Deferred: the next initialisation creates the instance. One for other rates must not be used meanwhile.
-    createInstance(0);
 }
 
 void BungeeStretcher::createInstance(int inputRate)

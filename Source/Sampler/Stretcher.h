@@ -42,9 +42,8 @@ public:
     void reset(int newSampleRate);
 
     /** Creates the instance for the sample's rate and this output rate (kept when it already has exactly
-        those rates) and sizes the grain input for it. A rate that is not positive leaves no instance. With
-        `createNow` false only the rate is taken, and the next `initialize` creates the instance. */
-    void setOutputRate(int newOutputRate, bool createNow = true);
+        those rates) and sizes the grain input for it. A rate that is not positive leaves no instance. */
+    void setOutputRate(int newOutputRate);
 
     /** The note's pitch ratio and time-stretch speed; they reach the instance with the next grain. */
     void setPitchAndSpeed(float newPitch, float newSpeed) noexcept;

@@ -66,22 +66,41 @@ TEST(BungeeVoice, RateSetUpMakesTheStretchersInBungeePlaybackAndZeroIsIgnored)
     EXPECT_EQ(v.mainStretcher.getInstanceInputRate(), 48000);
 }
 
-TEST(BungeeVoice, BasicPlaybackDefersTheStretchersToTheFirstBungeeNote)
+TEST(BungeeVoice, BasicPlaybackAlsoMakesTheStretchersSoTheFirstBungeeNoteAllocatesNothing)
 {
     EngineRig rig(rate, 1, 256);
-    rig.load(stereoTone(48000, 440.0, 1.0f), 48000);
+    rig.load(stereoTone(3 * 9600, 440.0, 1.0f), 48000);
     auto& v = rig.voice();
     for (int k = 0; k < 3; ++k)
-        EXPECT_FALSE(stretchersOf(v, k)->hasInstance()) << k;
+    {
+        EXPECT_TRUE(stretchersOf(v, k)->hasInstance()) << k;
+        EXPECT_EQ(stretchersOf(v, k)->getInstanceInputRate(), 48000) << k;
+    }
 
+    // Switched to "Bungee" after the load, the note plays on the stretchers made at the rate set-up: its
+    // blocks allocate nothing, through a wrap and the jump into the end portion.
     rig.set(PP::PLAYBACK_MODE, 1.0f);
     rig.set(PP::IS_LOOPING, 1.0f);
-    rig.noteOn(69);
-    EXPECT_TRUE(v.mainStretcher.hasInstance());
-    EXPECT_TRUE(v.loopTailStretcher.hasInstance());
-    EXPECT_FALSE(v.endTailStretcher.hasInstance()); // no end portion: never used by this note
-    const auto out = rig.render(4800, 2);
+    rig.set(PP::LOOPING_HAS_END, 1.0f);
+    rig.set(PP::RELEASE, 200.0f);
+    rig.setBounds(0, 9599, 0, 3 * 9600 - 1);
+    juce::AudioBuffer<float> out(2, 4 * 9600);
+    out.clear();
+    juce::MidiBuffer midi;
+    {
+        SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+        rig.noteOn(69);
+        testalloc::AllocationCounter counter;
+        for (int start = 0; start < out.getNumSamples(); start += 256)
+        {
+            if (start == 2 * 9600)
+                rig.noteOff(69);
+            rig.synth.renderNextBlock(out, midi, start, 256);
+        }
+        EXPECT_EQ(counter.count(), 0u);
+    }
     EXPECT_GT(out.getMagnitude(0, 1000, 3000), 0.2f);
+    EXPECT_GT(out.getMagnitude(0, 2 * 9600, 9600), 0.2f);
 }
 
 TEST(BungeeVoice, FurtherChannelsPlayTheStashedFrames)
