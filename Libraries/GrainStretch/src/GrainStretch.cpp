@@ -1,7 +1,6 @@
 #include "grainstretch/GrainStretch.h"
 
-#include <kiss_fft.h>
-#include <kiss_fftr.h>
+#include "Fft.h"
 
 #include <algorithm>
 #include <array>
@@ -110,23 +109,13 @@ int clampToInt(long long value)
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-// Tables every instance with the same hop shares: the complex transforms (KissFFT's complex plans are
-// only read while transforming out of place) and the two windows. Built once per hop size, on first use,
-// and kept for the life of the process. The real-signal plans are not shared: kiss_fftr writes to a
-// work buffer inside its plan.
+// Tables every instance with the same hop shares: the transform (only read while transforming) and the
+// two windows. Built once per hop size, on first use, and kept for the life of the process.
 struct SharedTables
 {
-    explicit SharedTables(int hop) : fftSize(8 * hop)
+    explicit SharedTables(int log2Hop) : fftSize(8 << log2Hop), fft(log2Hop + 3)
     {
-        forward = kiss_fft_alloc(fftSize, 0, nullptr, nullptr);
-        inverse = kiss_fft_alloc(fftSize, 1, nullptr, nullptr);
-        if (forward == nullptr || inverse == nullptr)
-        {
-            kiss_fft_free(forward);
-            kiss_fft_free(inverse);
-            throw std::bad_alloc();
-        }
-
+        const int hop = 1 << log2Hop;
         analysisWindow.resize(static_cast<size_t>(fftSize));
         for (int i = 0; i < fftSize; ++i)
         {
@@ -159,18 +148,11 @@ struct SharedTables
         }
     }
 
-    ~SharedTables()
-    {
-        kiss_fft_free(forward);
-        kiss_fft_free(inverse);
-    }
-
     SharedTables(const SharedTables&) = delete;
     SharedTables& operator=(const SharedTables&) = delete;
 
     const int fftSize;
-    kiss_fft_cfg forward = nullptr;
-    kiss_fft_cfg inverse = nullptr;
+    const Fft fft;
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow;
 };
@@ -186,7 +168,7 @@ const SharedTables& sharedTables(int log2Hop)
     const std::lock_guard<std::mutex> lock(mutex);
     auto& entry = tables[static_cast<size_t>(log2Hop)];
     if (entry == nullptr)
-        entry = std::make_unique<const SharedTables>(1 << log2Hop);
+        entry = std::make_unique<const SharedTables>(log2Hop);
     return *entry;
 }
 
@@ -225,30 +207,19 @@ public:
         maxOutput = static_cast<int>(std::min(longestChunk, static_cast<double>(INT_MAX / 4 / channels)));
 
         const SharedTables& shared = sharedTables(log2Hop);
-        forward = shared.forward;
-        inverse = shared.inverse;
+        fft = &shared.fft;
         analysisWindow = shared.analysisWindow.data();
         synthesisWindow = shared.synthesisWindow.data();
 
         // Channels go through the transforms in pairs, as the real and imaginary parts of one complex
-        // signal; an odd last channel uses the real transform.
-        if (channels % 2 != 0)
-        {
-            forwardReal = kiss_fftr_alloc(fftSize, 0, nullptr, nullptr);
-            inverseReal = kiss_fftr_alloc(fftSize, 1, nullptr, nullptr);
-            if (forwardReal == nullptr || inverseReal == nullptr)
-            {
-                freeTransforms();
-                throw std::bad_alloc();
-            }
-        }
-
+        // signal; an odd last channel goes alone, with a silent partner.
+        //
         // One block holds every per-instance array. Scratch space shares memory with arrays that are
         // dead while it is in use:
-        // - while analysing, the pair transform's input sits in the two channels' spectra (written only
-        //   after the transform) and its output in this grain's summed and rotated spectra (written
-        //   only when synthesising);
-        // - while synthesising, the rotation map, the peak list and the inverse transform's buffers sit
+        // - while analysing, the pair's frames (then spectrum) sit in this grain's summed and rotated
+        //   spectra (written only when synthesising) and the transform's work arrays in the pair's own
+        //   spectra (written only after the transform); a lone last channel has work arrays of its own;
+        // - while synthesising, the rotation map, the peak list and the inverse transform's arrays sit
         //   in the output buffer: the previous chunk is given up when synthesiseGrain is called, and
         //   the new chunk is written after the transforms.
         const auto bins = static_cast<size_t>(binCount);
@@ -257,9 +228,8 @@ public:
         accumulatorStride = historyFrames + 4 * hop + padFrames;
         const size_t outputBytes = sizeof(float) * static_cast<size_t>(maxOutput) * channelCountSize;
         const size_t rotationBytes = roundUp(sizeof(Complex) * bins) + sizeof(int) * bins;
-        const size_t pairBytes = channels >= 2 ? 2 * sizeof(Complex) * size : 0;
-        const size_t frameBytes = channels % 2 != 0 ? sizeof(float) * size : 0;
-        const size_t scratchBytes = std::max({outputBytes, rotationBytes, pairBytes, frameBytes});
+        const size_t transformBytes = 4 * sizeof(float) * size; // spectrum and work, split
+        const size_t scratchBytes = std::max({outputBytes, rotationBytes, transformBytes});
 
         size_t offset = 0;
         auto reserve = [&offset](size_t bytes)
@@ -278,6 +248,7 @@ public:
         const size_t accumulatorAt =
             reserve(sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
         const size_t outputAt = reserve(scratchBytes);
+        const size_t loneWorkAt = channels % 2 != 0 ? reserve(2 * sizeof(float) * size) : 0;
 
         storage.reset(new (std::align_val_t{64}) std::byte[offset]);
         std::byte* base = storage.get();
@@ -293,9 +264,9 @@ public:
         output = reinterpret_cast<float*>(base + outputAt);
         rotation = reinterpret_cast<Complex*>(output);
         peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
+        if (channels % 2 != 0)
+            loneWork = reinterpret_cast<float*>(base + loneWorkAt);
     }
-
-    ~Engine() { freeTransforms(); }
 
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -403,42 +374,49 @@ public:
             }
         };
 
-        // Scratch (see the constructor): the pair's input in its own spectra, the transform's output in
-        // this grain's summed and rotated spectra.
-        Complex* pairSpectrum = sum[static_cast<size_t>(previousIndex ^ 1)];
-        int c = 0;
-        for (; c + 1 < channels; c += 2)
+        // Scratch (see the constructor): the pair's frames and spectrum in this grain's summed and rotated
+        // spectra, the work arrays in the pair's own spectra.
+        float* zr = reinterpret_cast<float*>(sum[static_cast<size_t>(previousIndex ^ 1)]);
+        float* zi = zr + fftSize;
+        for (int c = 0; c < channels; c += 2)
         {
-            Complex* pairTime = channelSpectrum(c);
+            const bool pair = c + 1 < channels;
             if (!loadsEverything)
-                std::fill(pairTime, pairTime + fftSize, Complex{});
-            load(c, reinterpret_cast<float*>(pairTime), 2);
-            load(c + 1, reinterpret_cast<float*>(pairTime) + 1, 2);
-            kiss_fft(forward, reinterpret_cast<const kiss_fft_cpx*>(pairTime),
-                     reinterpret_cast<kiss_fft_cpx*>(pairSpectrum));
+                std::fill(zr, zr + fftSize, 0.0f);
+            load(c, zr, 1);
+            if (pair)
+            {
+                if (!loadsEverything)
+                    std::fill(zi, zi + fftSize, 0.0f);
+                load(c + 1, zi, 1);
+            }
+            else
+            {
+                std::fill(zi, zi + fftSize, 0.0f);
+            }
+            float* work = pair ? reinterpret_cast<float*>(channelSpectrum(c)) : loneWork;
+            fft->forward(zr, zi, work, work + fftSize);
             // Separate the two real signals' spectra by conjugate symmetry.
-            Complex* a = channelSpectrum(c);
-            Complex* b = channelSpectrum(c + 1);
-            const float* z = reinterpret_cast<const float*>(pairSpectrum);
-            float* af = reinterpret_cast<float*>(a);
-            float* bf = reinterpret_cast<float*>(b);
+            float* af = reinterpret_cast<float*>(channelSpectrum(c));
+            if (!pair)
+            {
+                for (int k = 0; k < binCount; ++k)
+                {
+                    af[2 * k] = zr[k];
+                    af[2 * k + 1] = zi[k];
+                }
+                continue;
+            }
+            float* bf = reinterpret_cast<float*>(channelSpectrum(c + 1));
             for (int k = 0; k < binCount; ++k)
             {
                 const int m = (fftSize - k) & (fftSize - 1);
-                const float zr = z[2 * k], zi = z[2 * k + 1], mr = z[2 * m], mi = -z[2 * m + 1];
-                af[2 * k] = 0.5f * (zr + mr);
-                af[2 * k + 1] = 0.5f * (zi + mi);
-                bf[2 * k] = 0.5f * (zi - mi);
-                bf[2 * k + 1] = -0.5f * (zr - mr);
+                const float ar = zr[k], ai = zi[k], mr = zr[m], mi = -zi[m];
+                af[2 * k] = 0.5f * (ar + mr);
+                af[2 * k + 1] = 0.5f * (ai + mi);
+                bf[2 * k] = 0.5f * (ai - mi);
+                bf[2 * k + 1] = -0.5f * (ar - mr);
             }
-        }
-        if (c < channels)
-        {
-            float* frame = reinterpret_cast<float*>(pairSpectrum);
-            if (!loadsEverything)
-                std::fill(frame, frame + fftSize, 0.0f);
-            load(c, frame, 1);
-            kiss_fftr(forwardReal, frame, reinterpret_cast<kiss_fft_cpx*>(channelSpectrum(c)));
         }
         analysed = true;
     }
@@ -531,52 +509,63 @@ private:
         const int span = 4 * hop;
         const float* w = synthesisWindow;
         // Scratch in the output buffer (see the constructor); the rotation map is no longer needed.
-        Complex* pairSpectrum = reinterpret_cast<Complex*>(output);
-        Complex* pairTime = pairSpectrum + fftSize;
-        int c = 0;
-        for (; c + 1 < channels; c += 2)
+        float* zr = output;
+        float* zi = zr + fftSize;
+        float* work = zi + fftSize;
+        for (int c = 0; c < channels; c += 2)
         {
-            const Complex* a = channelSpectrum(c);
-            const Complex* b = channelSpectrum(c + 1);
+            const bool pair = c + 1 < channels;
+            const float* a = reinterpret_cast<const float*>(channelSpectrum(c));
             const int half = fftSize / 2;
-            // The real transforms ignore the imaginary parts at DC and Nyquist; so does this one.
-            pairSpectrum[0] = Complex{a[0].real(), b[0].real()};
-            pairSpectrum[static_cast<size_t>(half)] = Complex{a[half].real(), b[half].real()};
-            for (int k = 1; k < half; ++k)
+            // Z = A + iB over the full circle, B silent for a lone channel. The real transforms ignore
+            // the imaginary parts at DC and Nyquist; so does this one.
+            if (pair)
             {
-                const Complex ak = a[k], bk = b[k];
-                pairSpectrum[static_cast<size_t>(k)] = Complex{ak.real() - bk.imag(), ak.imag() + bk.real()};
-                pairSpectrum[static_cast<size_t>(fftSize - k)] =
-                    Complex{ak.real() + bk.imag(), bk.real() - ak.imag()};
+                const float* b = reinterpret_cast<const float*>(channelSpectrum(c + 1));
+                zr[0] = a[0];
+                zi[0] = b[0];
+                zr[half] = a[2 * half];
+                zi[half] = b[2 * half];
+                for (int k = 1; k < half; ++k)
+                {
+                    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+                    zr[k] = ar - bi;
+                    zi[k] = ai + br;
+                    zr[fftSize - k] = ar + bi;
+                    zi[fftSize - k] = br - ai;
+                }
             }
-            kiss_fft(inverse, reinterpret_cast<const kiss_fft_cpx*>(pairSpectrum),
-                     reinterpret_cast<kiss_fft_cpx*>(pairTime));
-            float* accA = channelAccumulator(c) + historyFrames;
-            float* accB = channelAccumulator(c + 1) + historyFrames;
+            else
+            {
+                zr[0] = a[0];
+                zi[0] = 0.0f;
+                zr[half] = a[2 * half];
+                zi[half] = 0.0f;
+                for (int k = 1; k < half; ++k)
+                {
+                    const float ar = a[2 * k], ai = a[2 * k + 1];
+                    zr[k] = ar;
+                    zi[k] = ai;
+                    zr[fftSize - k] = ar;
+                    zi[fftSize - k] = -ai;
+                }
+            }
+            fft->inverse(zr, zi, work, work + fftSize);
             // Relative times [-2H, 0) sit at the end of the circular frame, [0, 2H) at its start.
-            const Complex* tail = pairTime + fftSize - 2 * hop;
+            const int tail = fftSize - 2 * hop;
+            float* accA = channelAccumulator(c) + historyFrames;
             for (int k = 0; k < 2 * hop; ++k)
-            {
-                accA[k] += tail[k].real() * w[k];
-                accB[k] += tail[k].imag() * w[k];
-            }
+                accA[k] += zr[tail + k] * w[k];
             for (int k = 2 * hop; k < span; ++k)
+                accA[k] += zr[k - 2 * hop] * w[k];
+            if (pair)
             {
-                const Complex v = pairTime[static_cast<size_t>(k - 2 * hop)];
-                accA[k] += v.real() * w[k];
-                accB[k] += v.imag() * w[k];
+                float* accB = channelAccumulator(c + 1) + historyFrames;
+                for (int k = 0; k < 2 * hop; ++k)
+                    accB[k] += zi[tail + k] * w[k];
+                for (int k = 2 * hop; k < span; ++k)
+                    accB[k] += zi[k - 2 * hop] * w[k];
             }
-        }
-        if (c < channels)
-        {
-            float* frame = output;
-            kiss_fftri(inverseReal, reinterpret_cast<const kiss_fft_cpx*>(channelSpectrum(c)), frame);
-            float* acc = channelAccumulator(c) + historyFrames;
-            const float* tail = frame + fftSize - 2 * hop;
-            for (int k = 0; k < 2 * hop; ++k)
-                acc[k] += tail[k] * w[k];
-            for (int k = 2 * hop; k < span; ++k)
-                acc[k] += frame[static_cast<size_t>(k - 2 * hop)] * w[k];
         }
 
         previousIndex = current;
@@ -757,18 +746,7 @@ private:
 
     static size_t roundUp(size_t bytes) { return (bytes + 63) & ~size_t{63}; }
 
-    void freeTransforms()
-    {
-        kiss_fftr_free(forwardReal);
-        kiss_fftr_free(inverseReal);
-        forwardReal = nullptr;
-        inverseReal = nullptr;
-    }
-
-    kiss_fft_cfg forward = nullptr;
-    kiss_fft_cfg inverse = nullptr;
-    kiss_fftr_cfg forwardReal = nullptr;
-    kiss_fftr_cfg inverseReal = nullptr;
+    const Fft* fft = nullptr;
     const float* analysisWindow = nullptr;
     const float* synthesisWindow = nullptr;
 
@@ -787,6 +765,7 @@ private:
     bool hasPrevious = false;
     Complex* rotation = nullptr; // scratch, inside the output buffer
     int* peaks = nullptr;        // scratch, inside the output buffer
+    float* loneWork = nullptr;   // transform work arrays of an odd last channel while analysing
 
     int accumulatorStride = 0;
     float* accumulator = nullptr;

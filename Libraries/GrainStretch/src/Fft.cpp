@@ -1,0 +1,250 @@
+#include "Fft.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace grainstretch
+{
+namespace
+{
+
+// Four floats processed together: a native vector where the compiler offers vector extensions, a plain
+// array otherwise (same results, one lane at a time).
+#if defined(__GNUC__) || defined(__clang__)
+typedef float F4 __attribute__((vector_size(16)));
+
+inline F4 broadcast(float x)
+{
+    return F4{x, x, x, x};
+}
+
+// out[i] = (a[i], b[i], c[i], d[i]) for i = 0..3.
+inline void transpose(F4 a, F4 b, F4 c, F4 d, F4 out[4])
+{
+    const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const F4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const F4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+#else
+struct F4
+{
+    float v[4];
+    float& operator[](int i) { return v[i]; }
+    float operator[](int i) const { return v[i]; }
+};
+
+inline F4 broadcast(float x)
+{
+    return F4{{x, x, x, x}};
+}
+
+template <typename Op>
+inline F4 lanes(F4 a, F4 b, Op op)
+{
+    return F4{{op(a[0], b[0]), op(a[1], b[1]), op(a[2], b[2]), op(a[3], b[3])}};
+}
+
+inline F4 operator+(F4 a, F4 b)
+{
+    return lanes(a, b, [](float x, float y) { return x + y; });
+}
+
+inline F4 operator-(F4 a, F4 b)
+{
+    return lanes(a, b, [](float x, float y) { return x - y; });
+}
+
+inline F4 operator*(F4 a, F4 b)
+{
+    return lanes(a, b, [](float x, float y) { return x * y; });
+}
+
+inline void transpose(F4 a, F4 b, F4 c, F4 d, F4 out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = F4{{a[i], b[i], c[i], d[i]}};
+}
+#endif
+
+// Unaligned loads and stores (the caller's arrays need only float alignment).
+inline F4 load(const float* p)
+{
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float* p, F4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+struct Butterfly
+{
+    F4 r0, i0, r1, i1, r2, i2, r3, i3;
+};
+
+// Radix-4 forward butterfly: (a, b, c, d) -> (a+b+c+d, a-ib-c+id, a-b+c-d, a+ib-c-id), the last three
+// multiplied by w1, w2, w3.
+inline Butterfly butterfly4(F4 ar, F4 ai, F4 br, F4 bi, F4 cr, F4 ci, F4 dr, F4 di, F4 w1r, F4 w1i, F4 w2r,
+                            F4 w2i, F4 w3r, F4 w3i)
+{
+    const F4 sacr = ar + cr, saci = ai + ci;
+    const F4 dacr = ar - cr, daci = ai - ci;
+    const F4 sbdr = br + dr, sbdi = bi + di;
+    const F4 dbdr = br - dr, dbdi = bi - di;
+    // X1 = (a - c) - i (b - d), X3 = (a - c) + i (b - d)
+    const F4 x1r = dacr + dbdi, x1i = daci - dbdr;
+    const F4 x3r = dacr - dbdi, x3i = daci + dbdr;
+    const F4 x2r = sacr - sbdr, x2i = saci - sbdi;
+    Butterfly out;
+    out.r0 = sacr + sbdr;
+    out.i0 = saci + sbdi;
+    out.r1 = x1r * w1r - x1i * w1i;
+    out.i1 = x1r * w1i + x1i * w1r;
+    out.r2 = x2r * w2r - x2i * w2i;
+    out.i2 = x2r * w2i + x2i * w2r;
+    out.r3 = x3r * w3r - x3i * w3i;
+    out.i3 = x3r * w3i + x3i * w3r;
+    return out;
+}
+
+constexpr size_t twiddleBlock = 24; // floats per block of four p values: w1, w2, w3, real then imaginary
+
+// First pass (stride 1): four consecutive p values per step, outputs transposed into place.
+void firstPass(int span, const float* tw, const float* xr, const float* xi, float* yr, float* yi)
+{
+    const int m = span / 4;
+    for (int p = 0; p < m; p += 4, tw += twiddleBlock)
+    {
+        const Butterfly b = butterfly4(load(xr + p), load(xi + p), load(xr + p + m), load(xi + p + m),
+                                       load(xr + p + 2 * m), load(xi + p + 2 * m), load(xr + p + 3 * m),
+                                       load(xi + p + 3 * m), load(tw), load(tw + 4), load(tw + 8),
+                                       load(tw + 12), load(tw + 16), load(tw + 20));
+        F4 t[4];
+        transpose(b.r0, b.r1, b.r2, b.r3, t);
+        for (int k = 0; k < 4; ++k)
+            store(yr + 4 * p + 4 * k, t[k]);
+        transpose(b.i0, b.i1, b.i2, b.i3, t);
+        for (int k = 0; k < 4; ++k)
+            store(yi + 4 * p + 4 * k, t[k]);
+    }
+}
+
+// Later passes (stride a multiple of 4): one twiddle set per p, four consecutive q values per step.
+void stridedPass(int span, int stride, const float* tw, const float* xr, const float* xi, float* yr,
+                 float* yi)
+{
+    const int m = span / 4;
+    const size_t s = static_cast<size_t>(stride);
+    const size_t sm = s * static_cast<size_t>(m);
+    for (int p = 0; p < m; ++p)
+    {
+        const float* t = tw + static_cast<size_t>(p / 4) * twiddleBlock + static_cast<size_t>(p % 4);
+        const F4 w1r = broadcast(t[0]), w1i = broadcast(t[4]);
+        const F4 w2r = broadcast(t[8]), w2i = broadcast(t[12]);
+        const F4 w3r = broadcast(t[16]), w3i = broadcast(t[20]);
+        const size_t in = s * static_cast<size_t>(p);
+        const size_t out = 4 * in;
+        for (size_t q = 0; q < s; q += 4)
+        {
+            const size_t a = in + q;
+            const Butterfly b = butterfly4(load(xr + a), load(xi + a), load(xr + a + sm), load(xi + a + sm),
+                                           load(xr + a + 2 * sm), load(xi + a + 2 * sm), load(xr + a + 3 * sm),
+                                           load(xi + a + 3 * sm), w1r, w1i, w2r, w2i, w3r, w3i);
+            const size_t o = out + q;
+            store(yr + o, b.r0);
+            store(yi + o, b.i0);
+            store(yr + o + s, b.r1);
+            store(yi + o + s, b.i1);
+            store(yr + o + 2 * s, b.r2);
+            store(yi + o + 2 * s, b.i2);
+            store(yr + o + 3 * s, b.r3);
+            store(yi + o + 3 * s, b.i3);
+        }
+    }
+}
+
+// Final radix-2 pass of an odd power of two: span 2, stride N / 2, no twiddles.
+void lastRadix2Pass(int stride, const float* xr, const float* xi, float* yr, float* yi)
+{
+    const size_t s = static_cast<size_t>(stride);
+    for (size_t q = 0; q < s; q += 4)
+    {
+        const F4 ar = load(xr + q), ai = load(xi + q), br = load(xr + q + s), bi = load(xi + q + s);
+        store(yr + q, ar + br);
+        store(yi + q, ai + bi);
+        store(yr + q + s, ar - br);
+        store(yi + q + s, ai - bi);
+    }
+}
+
+} // namespace
+
+Fft::Fft(int log2Size)
+{
+    if (log2Size < minLog2Size || log2Size > maxLog2Size)
+        throw std::invalid_argument("FFT size out of range");
+    length = 1 << log2Size;
+
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    int span = length;
+    int stride = 1;
+    while (span >= 4)
+    {
+        const int m = span / 4;
+        const size_t table = twiddles.size();
+        const size_t blocks = static_cast<size_t>((m + 3) / 4);
+        twiddles.resize(table + blocks * twiddleBlock, 0.0f);
+        for (int p = 0; p < m; ++p)
+        {
+            float* block = twiddles.data() + table + static_cast<size_t>(p / 4) * twiddleBlock;
+            for (int k = 1; k <= 3; ++k)
+            {
+                // Reduce k p / span to a fraction of a turn exactly (integers) before the cosine.
+                const long long turn = (static_cast<long long>(k) * p) % span;
+                const double angle = -twoPi * static_cast<double>(turn) / span;
+                block[8 * (k - 1) + p % 4] = static_cast<float>(std::cos(angle));
+                block[8 * (k - 1) + 4 + p % 4] = static_cast<float>(std::sin(angle));
+            }
+        }
+        passes.push_back({4, span, stride, table});
+        span /= 4;
+        stride *= 4;
+    }
+    if (span == 2)
+        passes.push_back({2, 2, stride, 0});
+}
+
+void Fft::forward(float* re, float* im, float* workRe, float* workIm) const
+{
+    float* xr = re;
+    float* xi = im;
+    float* yr = workRe;
+    float* yi = workIm;
+    for (const Pass& pass : passes)
+    {
+        if (pass.radix == 2)
+            lastRadix2Pass(pass.stride, xr, xi, yr, yi);
+        else if (pass.stride == 1)
+            firstPass(pass.span, twiddles.data() + pass.table, xr, xi, yr, yi);
+        else
+            stridedPass(pass.span, pass.stride, twiddles.data() + pass.table, xr, xi, yr, yi);
+        std::swap(xr, yr);
+        std::swap(xi, yi);
+    }
+    if (xr != re)
+    {
+        std::memcpy(re, xr, sizeof(float) * static_cast<size_t>(length));
+        std::memcpy(im, xi, sizeof(float) * static_cast<size_t>(length));
+    }
+}
+
+} // namespace grainstretch
