@@ -32,11 +32,33 @@ constexpr float peakFloor = 1.0e-9f; // -90 dB in energy
 // A peak whose energy grew by more than this factor since the previous grain restarts its phase.
 constexpr float onsetGrowth = 2.0f;
 
-double princarg(double phase)
+// A phase in turns wrapped to [-1/2, 1/2).
+inline float wrapTurns(float turns)
 {
-    const double turns = phase * (1.0 / twoPi);
-    const auto whole = static_cast<long long>(turns + (turns >= 0.0 ? 0.5 : -0.5));
-    return phase - twoPi * static_cast<double>(whole);
+    return turns - std::floor(turns + 0.5f);
+}
+
+// e^(2 pi i t) for |t| <= 1 turn, to within about 3e-7: quarter turns taken out exactly, then Taylor
+// series over the remaining eighth of a turn either side.
+inline std::complex<float> unitTurn(float t)
+{
+    const float quarters = std::floor(4.0f * t + 0.5f);
+    const float y = 6.28318530718f * (t - 0.25f * quarters);
+    const float y2 = y * y;
+    const float s = y * (1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f))));
+    const float c =
+        1.0f + y2 * (-0.5f + y2 * (1.0f / 24.0f + y2 * (-1.0f / 720.0f + y2 * (1.0f / 40320.0f))));
+    switch (static_cast<int>(quarters) & 3)
+    {
+    case 0:
+        return {c, s};
+    case 1:
+        return {-s, c};
+    case 2:
+        return {-c, -s};
+    default:
+        return {s, -c};
+    }
 }
 
 // atan2 to within about 1e-7 rad (odd polynomial for atan on [0, 1], then octant folding).
@@ -65,9 +87,10 @@ float fastAtan2(float y, float x)
     return y < 0.0f ? -a : a;
 }
 
-float fastArg(Complex z)
+// Argument in turns.
+float fastArgTurns(Complex z)
 {
-    return fastAtan2(z.imag(), z.real());
+    return fastAtan2(z.imag(), z.real()) * static_cast<float>(1.0 / twoPi);
 }
 
 // Plain complex product (std::complex's operator* also guards against inf/NaN, which keeps the
@@ -496,7 +519,7 @@ private:
 
         const bool continuous = slot.continuous && hasPrevious;
         computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
-                        static_cast<double>(slot.hop), activeBins);
+                        slot.hop, activeBins);
 
         multiplyInto(y, x, rotation, binCount);
 
@@ -572,33 +595,22 @@ private:
         hasPrevious = true;
     }
 
-    // Coarse frequency of a peak, in radians per sample, from the Hann window's main-lobe shape.
-    double peakFrequency(const float* e, int p) const
+    // Coarse frequency of a peak relative to its bin, in bins, from the Hann window's main-lobe shape.
+    static float peakOffset(const float* e, int p)
     {
-        const double centre = std::sqrt(static_cast<double>(e[static_cast<size_t>(p)]));
-        const double left = std::sqrt(static_cast<double>(e[static_cast<size_t>(p - 1)]));
-        const double right = std::sqrt(static_cast<double>(e[static_cast<size_t>(p + 1)]));
-        double offset = 0.0;
-        if (centre > 0.0)
-        {
-            if (right >= left)
-            {
-                const double a = right / centre;
-                offset = (2.0 * a - 1.0) / (a + 1.0);
-            }
-            else
-            {
-                const double a = left / centre;
-                offset = -(2.0 * a - 1.0) / (a + 1.0);
-            }
-        }
-        offset = std::clamp(offset, -0.5, 0.5);
-        return twoPi * (p + offset) / fftSize;
+        const float centre = e[static_cast<size_t>(p)];
+        const float left = e[static_cast<size_t>(p - 1)];
+        const float right = e[static_cast<size_t>(p + 1)];
+        if (!(centre > 0.0f))
+            return 0.0f;
+        const float a = std::sqrt(std::max(right, left) / centre);
+        const float offset = std::clamp((2.0f * a - 1.0f) / (a + 1.0f), -0.5f, 0.5f);
+        return right >= left ? offset : -offset;
     }
 
     void computeRotation(const Complex* x, const float* e, float strongest, const Complex* xPrevious,
                          const Complex* yPrevious, const float* ePrevious, bool continuous,
-                         double analysisHop, int activeBins)
+                         long long analysisHop, int activeBins)
     {
         int peakCount = 0;
         const float floor = strongest * peakFloor;
@@ -618,8 +630,15 @@ private:
         }
 
         // The phase of a hop this long cannot be unwrapped against the coarse frequency estimate.
-        const double refineLimit = 2.0 * fftSize;
-        const double absHop = std::abs(analysisHop);
+        const long long absHop = std::llabs(analysisHop);
+        const bool refine = absHop >= 1 && absHop <= 2LL * fftSize;
+        // Phases in turns: a frequency of p + f bins advances (p h mod N) / N + f h / N turns over h
+        // samples, the first term exact.
+        const float inverseSize = 1.0f / static_cast<float>(fftSize);
+        const float analysisTurnsPerBin = static_cast<float>(absHop) * inverseSize;
+        const float binsPerAnalysisTurn = refine ? static_cast<float>(fftSize) / static_cast<float>(absHop) : 0.0f;
+        const float synthesisTurnsPerBin = static_cast<float>(hop) * inverseSize;
+        const long long sizeMask = fftSize - 1;
 
         int regionStart = 0;
         for (int i = 0; i < peakCount; ++i)
@@ -642,24 +661,25 @@ private:
             {
                 const Complex xp = x[static_cast<size_t>(p)];
                 const Complex xq = xPrevious[static_cast<size_t>(p)];
-                double omega = peakFrequency(e, p);
-                if (absHop >= 1.0 && absHop <= refineLimit)
+                float bins = peakOffset(e, p); // frequency above bin p
+                if (refine)
                 {
-                    const double advance = fastArg(multiply(xp, std::conj(xq)));
-                    omega += princarg(advance - omega * absHop) / absHop;
+                    const float advance = fastArgTurns(multiply(xp, std::conj(xq)));
+                    const float expected =
+                        static_cast<float>((p * absHop) & sizeMask) * inverseSize + bins * analysisTurnsPerBin;
+                    bins += wrapTurns(advance - expected) * binsPerAnalysisTurn;
                 }
                 // Output phase = previous output phase + omega * H; the rotation takes this grain's own
                 // phase there: r = e^(i omega H) * yPrevious / |yPrevious| * conj(xp) / |xp|.
-                const double turn = princarg(omega * hop);
-                const Complex advanceOut{static_cast<float>(std::cos(turn)),
-                                         static_cast<float>(std::sin(turn))};
+                const float turn = wrapTurns(static_cast<float>((p * static_cast<long long>(hop)) & sizeMask) *
+                                                 inverseSize +
+                                             bins * synthesisTurnsPerBin);
                 const Complex towards = multiply(yPrevious[static_cast<size_t>(p)], std::conj(xp));
                 const float size = std::sqrt(std::norm(towards));
                 if (size > 0.0f)
-                    r = multiply(advanceOut, towards * (1.0f / size));
+                    r = multiply(unitTurn(turn), towards * (1.0f / size));
                 else
-                    r = Complex{static_cast<float>(std::cos(turn - fastArg(xp))),
-                                static_cast<float>(std::sin(turn - fastArg(xp)))};
+                    r = unitTurn(wrapTurns(turn - fastArgTurns(xp)));
             }
             std::fill(rotation + regionStart, rotation + regionEnd, r);
             regionStart = regionEnd;
