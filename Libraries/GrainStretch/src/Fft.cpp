@@ -1,5 +1,7 @@
 #include "Fft.h"
 
+#include "Simd.h"
+
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -10,81 +12,7 @@ namespace grainstretch
 namespace
 {
 
-// Four floats processed together: a native vector where the compiler offers vector extensions, a plain
-// array otherwise (same results, one lane at a time).
-#if defined(__GNUC__) || defined(__clang__)
-typedef float F4 __attribute__((vector_size(16)));
-
-inline F4 broadcast(float x)
-{
-    return F4{x, x, x, x};
-}
-
-// out[i] = (a[i], b[i], c[i], d[i]) for i = 0..3.
-inline void transpose(F4 a, F4 b, F4 c, F4 d, F4 out[4])
-{
-    const F4 t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const F4 t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const F4 t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const F4 t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-    out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-    out[1] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-    out[2] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-    out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-}
-#else
-struct F4
-{
-    float v[4];
-    float& operator[](int i) { return v[i]; }
-    float operator[](int i) const { return v[i]; }
-};
-
-inline F4 broadcast(float x)
-{
-    return F4{{x, x, x, x}};
-}
-
-template <typename Op>
-inline F4 lanes(F4 a, F4 b, Op op)
-{
-    return F4{{op(a[0], b[0]), op(a[1], b[1]), op(a[2], b[2]), op(a[3], b[3])}};
-}
-
-inline F4 operator+(F4 a, F4 b)
-{
-    return lanes(a, b, [](float x, float y) { return x + y; });
-}
-
-inline F4 operator-(F4 a, F4 b)
-{
-    return lanes(a, b, [](float x, float y) { return x - y; });
-}
-
-inline F4 operator*(F4 a, F4 b)
-{
-    return lanes(a, b, [](float x, float y) { return x * y; });
-}
-
-inline void transpose(F4 a, F4 b, F4 c, F4 d, F4 out[4])
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = F4{{a[i], b[i], c[i], d[i]}};
-}
-#endif
-
-// Unaligned loads and stores (the caller's arrays need only float alignment).
-inline F4 load(const float* p)
-{
-    F4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store(float* p, F4 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using namespace simd;
 
 struct Butterfly
 {
@@ -124,10 +52,10 @@ void firstPass(int span, const float* tw, const float* xr, const float* xi, floa
     const int m = span / 4;
     for (int p = 0; p < m; p += 4, tw += twiddleBlock)
     {
-        const Butterfly b = butterfly4(load(xr + p), load(xi + p), load(xr + p + m), load(xi + p + m),
-                                       load(xr + p + 2 * m), load(xi + p + 2 * m), load(xr + p + 3 * m),
-                                       load(xi + p + 3 * m), load(tw), load(tw + 4), load(tw + 8),
-                                       load(tw + 12), load(tw + 16), load(tw + 20));
+        const Butterfly b =
+            butterfly4(load(xr + p), load(xi + p), load(xr + p + m), load(xi + p + m), load(xr + p + 2 * m),
+                       load(xi + p + 2 * m), load(xr + p + 3 * m), load(xi + p + 3 * m), load(tw),
+                       load(tw + 4), load(tw + 8), load(tw + 12), load(tw + 16), load(tw + 20));
         F4 t[4];
         transpose(b.r0, b.r1, b.r2, b.r3, t);
         for (int k = 0; k < 4; ++k)
@@ -156,9 +84,10 @@ void stridedPass(int span, int stride, const float* tw, const float* xr, const f
         for (size_t q = 0; q < s; q += 4)
         {
             const size_t a = in + q;
-            const Butterfly b = butterfly4(load(xr + a), load(xi + a), load(xr + a + sm), load(xi + a + sm),
-                                           load(xr + a + 2 * sm), load(xi + a + 2 * sm), load(xr + a + 3 * sm),
-                                           load(xi + a + 3 * sm), w1r, w1i, w2r, w2i, w3r, w3i);
+            const Butterfly b =
+                butterfly4(load(xr + a), load(xi + a), load(xr + a + sm), load(xi + a + sm),
+                           load(xr + a + 2 * sm), load(xi + a + 2 * sm), load(xr + a + 3 * sm),
+                           load(xi + a + 3 * sm), w1r, w1i, w2r, w2i, w3r, w3i);
             const size_t o = out + q;
             store(yr + o, b.r0);
             store(yi + o, b.i0);

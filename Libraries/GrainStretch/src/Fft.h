@@ -37,9 +37,9 @@ public:
 private:
     struct Pass
     {
-        int radix;    // 4 or 2
-        int span;     // length of each sub-transform this pass splits
-        int stride;   // distance between its consecutive elements
+        int radix;         // 4 or 2
+        int span;          // length of each sub-transform this pass splits
+        int stride;        // distance between its consecutive elements
         std::size_t table; // offset of this pass's twiddles in `twiddles`
     };
 

@@ -1,6 +1,7 @@
 #include "grainstretch/GrainStretch.h"
 
 #include "Fft.h"
+#include "Simd.h"
 
 #include <algorithm>
 #include <array>
@@ -92,6 +93,59 @@ float fastArgTurns(Complex z)
 {
     return fastAtan2(z.imag(), z.real()) * static_cast<float>(1.0 / twoPi);
 }
+
+#if GRAINSTRETCH_VECTORS
+// Four lanes of wrapTurns, unitTurn and fastArgTurns.
+inline simd::F4 wrapTurns(simd::F4 turns)
+{
+    return turns - simd::floor(turns + simd::broadcast(0.5f));
+}
+
+inline void unitTurn(simd::F4 t, simd::F4& re, simd::F4& im)
+{
+    using namespace simd;
+    const F4 quarters = simd::floor(broadcast(4.0f) * t + broadcast(0.5f));
+    const F4 y = broadcast(6.28318530718f) * (t - broadcast(0.25f) * quarters);
+    const F4 y2 = y * y;
+    const F4 s =
+        y * (broadcast(1.0f) + y2 * (broadcast(-1.0f / 6.0f) +
+                                     y2 * (broadcast(1.0f / 120.0f) + y2 * broadcast(-1.0f / 5040.0f))));
+    const F4 c =
+        broadcast(1.0f) +
+        y2 * (broadcast(-0.5f) + y2 * (broadcast(1.0f / 24.0f) +
+                                       y2 * (broadcast(-1.0f / 720.0f) + y2 * broadcast(1.0f / 40320.0f))));
+    // Quarter q: (c, s), (-s, c), (-c, -s), (s, -c) for q = 0, 1, 2, 3 (mod 4).
+    const I4 q = __builtin_convertvector(quarters, I4) & 3;
+    const I4 swap = (q & 1) != 0;
+    const F4 r = select(swap, s, c);
+    const F4 i = select(swap, c, s);
+    const I4 signBit = I4{INT_MIN, INT_MIN, INT_MIN, INT_MIN};
+    re = reinterpret_cast<F4>(reinterpret_cast<I4>(r) ^ ((((q + 1) & 2) != 0) & signBit));
+    im = reinterpret_cast<F4>(reinterpret_cast<I4>(i) ^ (((q & 2) != 0) & signBit));
+}
+
+inline simd::F4 atan2Turns(simd::F4 y, simd::F4 x)
+{
+    using namespace simd;
+    const F4 ax = simd::abs(x), ay = simd::abs(y);
+    const F4 big = simd::max(ax, ay);
+    const F4 t = select(big > broadcast(0.0f), simd::min(ax, ay) / big, broadcast(0.0f));
+    const F4 t2 = t * t;
+    F4 a = broadcast(-0.0040540580f);
+    a = a * t2 + broadcast(0.0218612288f);
+    a = a * t2 + broadcast(-0.0559098861f);
+    a = a * t2 + broadcast(0.0964200441f);
+    a = a * t2 + broadcast(-0.1390853351f);
+    a = a * t2 + broadcast(0.1994653599f);
+    a = a * t2 + broadcast(-0.3332985605f);
+    a = a * t2 + broadcast(0.9999993329f);
+    a = a * t;
+    a = select(ay > ax, broadcast(1.5707963268f) - a, a);
+    a = select(x < broadcast(0.0f), broadcast(3.1415926536f) - a, a);
+    a = select(y < broadcast(0.0f), -a, a);
+    return a * broadcast(static_cast<float>(1.0 / twoPi));
+}
+#endif
 
 // Plain complex product (std::complex's operator* also guards against inf/NaN, which keeps the
 // loops below from vectorising).
@@ -242,7 +296,8 @@ public:
         // - while analysing, the pair's frames (then spectrum) sit in this grain's summed and rotated
         //   spectra (written only when synthesising) and the transform's work arrays in the pair's own
         //   spectra (written only after the transform); a lone last channel has work arrays of its own;
-        // - while synthesising, the rotation map, the peak list and the inverse transform's arrays sit
+        // - while synthesising, the rotation map, the peak list with each peak's rotation, and the
+        //   inverse transform's arrays sit
         //   in the output buffer: the previous chunk is given up when synthesiseGrain is called, and
         //   the new chunk is written after the transforms.
         const auto bins = static_cast<size_t>(binCount);
@@ -250,7 +305,8 @@ public:
         const auto channelCountSize = static_cast<size_t>(channels);
         accumulatorStride = historyFrames + 4 * hop + padFrames;
         const size_t outputBytes = sizeof(float) * static_cast<size_t>(maxOutput) * channelCountSize;
-        const size_t rotationBytes = roundUp(sizeof(Complex) * bins) + sizeof(int) * bins;
+        const size_t rotationBytes =
+            roundUp(sizeof(Complex) * bins) + roundUp(sizeof(int) * bins) + 2 * roundUp(sizeof(float) * bins);
         const size_t transformBytes = 4 * sizeof(float) * size; // spectrum and work, split
         const size_t scratchBytes = std::max({outputBytes, rotationBytes, transformBytes});
 
@@ -287,6 +343,9 @@ public:
         output = reinterpret_cast<float*>(base + outputAt);
         rotation = reinterpret_cast<Complex*>(output);
         peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
+        peakRe = reinterpret_cast<float*>(base + outputAt + roundUp(sizeof(Complex) * bins) +
+                                          roundUp(sizeof(int) * bins));
+        peakIm = peakRe + roundUp(sizeof(float) * bins) / sizeof(float);
         if (channels % 2 != 0)
             loneWork = reinterpret_cast<float*>(base + loneWorkAt);
     }
@@ -430,16 +489,7 @@ public:
                 }
                 continue;
             }
-            float* bf = reinterpret_cast<float*>(channelSpectrum(c + 1));
-            for (int k = 0; k < binCount; ++k)
-            {
-                const int m = (fftSize - k) & (fftSize - 1);
-                const float ar = zr[k], ai = zi[k], mr = zr[m], mi = -zi[m];
-                af[2 * k] = 0.5f * (ar + mr);
-                af[2 * k + 1] = 0.5f * (ai + mi);
-                bf[2 * k] = 0.5f * (ai - mi);
-                bf[2 * k + 1] = -0.5f * (ar - mr);
-            }
+            separate(zr, zi, af, reinterpret_cast<float*>(channelSpectrum(c + 1)));
         }
         analysed = true;
     }
@@ -460,6 +510,70 @@ public:
     }
 
 private:
+    // The spectra A and B (bins 0 to N/2, interleaved) of two real signals from the spectrum Z (split) of
+    // the complex signal a + ib: A[k] = (Z[k] + conj Z[N-k]) / 2, B[k] = (Z[k] - conj Z[N-k]) / 2i.
+    void separate(const float* zr, const float* zi, float* af, float* bf) const
+    {
+        using namespace simd;
+        const int half = fftSize / 2;
+        auto scalar = [&](int k)
+        {
+            const int m = (fftSize - k) & (fftSize - 1);
+            const float ar = zr[k], ai = zi[k], mr = zr[m], mi = -zi[m];
+            af[2 * k] = 0.5f * (ar + mr);
+            af[2 * k + 1] = 0.5f * (ai + mi);
+            bf[2 * k] = 0.5f * (ai - mi);
+            bf[2 * k + 1] = -0.5f * (ar - mr);
+        };
+        scalar(0);
+        int k = 1;
+        const F4 h = broadcast(0.5f);
+        for (; k + 3 < half; k += 4)
+        {
+            const F4 ar = load(zr + k), ai = load(zi + k);
+            const F4 mr = reverse(load(zr + fftSize - k - 3)), mi = reverse(load(zi + fftSize - k - 3));
+            const F4 aRe = h * (ar + mr), aIm = h * (ai - mi);
+            const F4 bRe = h * (ai + mi), bIm = h * (mr - ar);
+            store(af + 2 * k, interleaveLow(aRe, aIm));
+            store(af + 2 * k + 4, interleaveHigh(aRe, aIm));
+            store(bf + 2 * k, interleaveLow(bRe, bIm));
+            store(bf + 2 * k + 4, interleaveHigh(bRe, bIm));
+        }
+        for (; k <= half; ++k)
+            scalar(k);
+    }
+
+    // The inverse of separate: Z = A + iB over the whole circle from the half spectra A and B
+    // (interleaved). The real transforms ignore the imaginary parts at DC and Nyquist; so does this.
+    void combine(const float* a, const float* b, float* zr, float* zi) const
+    {
+        using namespace simd;
+        const int half = fftSize / 2;
+        zr[0] = a[0];
+        zi[0] = b[0];
+        zr[half] = a[2 * half];
+        zi[half] = b[2 * half];
+        int k = 1;
+        for (; k + 3 < half; k += 4)
+        {
+            const F4 a0 = load(a + 2 * k), a1 = load(a + 2 * k + 4);
+            const F4 b0 = load(b + 2 * k), b1 = load(b + 2 * k + 4);
+            const F4 ar = evens(a0, a1), ai = odds(a0, a1), br = evens(b0, b1), bi = odds(b0, b1);
+            store(zr + k, ar - bi);
+            store(zi + k, ai + br);
+            store(zr + fftSize - k - 3, reverse(ar + bi));
+            store(zi + fftSize - k - 3, reverse(br - ai));
+        }
+        for (; k < half; ++k)
+        {
+            const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+            zr[k] = ar - bi;
+            zi[k] = ai + br;
+            zr[fftSize - k] = ar + bi;
+            zi[fftSize - k] = br - ai;
+        }
+    }
+
     Complex* channelSpectrum(int c)
     {
         return spectra + static_cast<size_t>(c) * static_cast<size_t>(binCount);
@@ -518,8 +632,7 @@ private:
         }
 
         const bool continuous = slot.continuous && hasPrevious;
-        computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous,
-                        slot.hop, activeBins);
+        computeRotation(x, e, strongest, xPrevious, yPrevious, ePrevious, continuous, slot.hop, activeBins);
 
         multiplyInto(y, x, rotation, binCount);
 
@@ -540,23 +653,10 @@ private:
             const bool pair = c + 1 < channels;
             const float* a = reinterpret_cast<const float*>(channelSpectrum(c));
             const int half = fftSize / 2;
-            // Z = A + iB over the full circle, B silent for a lone channel. The real transforms ignore
-            // the imaginary parts at DC and Nyquist; so does this one.
+            // Z = A + iB over the full circle, B silent for a lone channel.
             if (pair)
             {
-                const float* b = reinterpret_cast<const float*>(channelSpectrum(c + 1));
-                zr[0] = a[0];
-                zi[0] = b[0];
-                zr[half] = a[2 * half];
-                zi[half] = b[2 * half];
-                for (int k = 1; k < half; ++k)
-                {
-                    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-                    zr[k] = ar - bi;
-                    zi[k] = ai + br;
-                    zr[fftSize - k] = ar + bi;
-                    zi[fftSize - k] = br - ai;
-                }
+                combine(a, reinterpret_cast<const float*>(channelSpectrum(c + 1)), zr, zi);
             }
             else
             {
@@ -608,6 +708,108 @@ private:
         return right >= left ? offset : -offset;
     }
 
+    // What the rotation of one peak depends on besides the spectra.
+    struct PeakPhases
+    {
+        long long absHop;           // analysis hop
+        bool refine;                // whether the measured phase advance refines the frequency
+        float inverseSize;          // 1 / N
+        float analysisTurnsPerBin;  // absHop / N
+        float binsPerAnalysisTurn;  // N / absHop
+        float synthesisTurnsPerBin; // H / N
+        long long sizeMask;         // N - 1
+    };
+
+    // Rotation of peak p: r = e^(i omega H) * yPrevious / |yPrevious| * conj(xp) / |xp|, so the output
+    // phase is the previous output phase plus omega H; 1 at an onset.
+    Complex peakRotation(const PeakPhases& k, int p, const Complex* x, const float* e,
+                         const Complex* xPrevious, const Complex* yPrevious, const float* ePrevious) const
+    {
+        if (e[static_cast<size_t>(p)] > onsetGrowth * ePrevious[static_cast<size_t>(p)])
+            return {1.0f, 0.0f};
+        const Complex xp = x[static_cast<size_t>(p)];
+        const Complex xq = xPrevious[static_cast<size_t>(p)];
+        float bins = peakOffset(e, p); // frequency above bin p
+        // Phases in turns: a frequency of p + f bins advances (p h mod N) / N + f h / N turns over h
+        // samples, the first term exact.
+        if (k.refine)
+        {
+            const float advance = fastArgTurns(multiply(xp, std::conj(xq)));
+            const float expected = static_cast<float>((p * k.absHop) & k.sizeMask) * k.inverseSize +
+                                   bins * k.analysisTurnsPerBin;
+            bins += wrapTurns(advance - expected) * k.binsPerAnalysisTurn;
+        }
+        const float turn =
+            wrapTurns(static_cast<float>((p * static_cast<long long>(hop)) & k.sizeMask) * k.inverseSize +
+                      bins * k.synthesisTurnsPerBin);
+        const Complex towards = multiply(yPrevious[static_cast<size_t>(p)], std::conj(xp));
+        const float size = std::sqrt(std::norm(towards));
+        if (size > 0.0f)
+            return multiply(unitTurn(turn), towards * (1.0f / size));
+        return unitTurn(wrapTurns(turn - fastArgTurns(xp)));
+    }
+
+#if GRAINSTRETCH_VECTORS
+    // peakRotation for the four peaks peaks[i..i+3] at once; false (nothing written) when one of them
+    // needs the scalar path.
+    bool peakRotations(const PeakPhases& k, int i, const Complex* x, const float* e, const Complex* xPrevious,
+                       const Complex* yPrevious, const float* ePrevious, float* outRe, float* outIm) const
+    {
+        using namespace simd;
+        const int* p = peaks + i;
+        auto gather = [p](const float* a, int offset) {
+            return F4{a[p[0] + offset], a[p[1] + offset], a[p[2] + offset], a[p[3] + offset]};
+        };
+        auto gatherComplex = [p](const Complex* z, F4& re, F4& im)
+        {
+            const float* f = reinterpret_cast<const float*>(z);
+            re = F4{f[2 * p[0]], f[2 * p[1]], f[2 * p[2]], f[2 * p[3]]};
+            im = F4{f[2 * p[0] + 1], f[2 * p[1] + 1], f[2 * p[2] + 1], f[2 * p[3] + 1]};
+        };
+        auto wholeTurns = [p, &k](long long step)
+        {
+            F4 t;
+            for (int j = 0; j < 4; ++j)
+                t[j] = static_cast<float>((p[j] * step) & k.sizeMask) * k.inverseSize;
+            return t;
+        };
+
+        F4 xr, xi, yr, yi;
+        gatherComplex(x, xr, xi);
+        gatherComplex(yPrevious, yr, yi);
+        // towards = yPrevious conj(xp)
+        const F4 tr = yr * xr + yi * xi, ti = yi * xr - yr * xi;
+        const F4 size2 = tr * tr + ti * ti;
+        if (bits(size2 > broadcast(0.0f)) != 15)
+            return false;
+
+        const F4 centre = gather(e, 0), left = gather(e, -1), right = gather(e, 1);
+        const I4 onset = centre > broadcast(onsetGrowth) * gather(ePrevious, 0);
+        // Peak offset (see peakOffset); the centre of a peak is never 0.
+        const I4 rising = right >= left;
+        const F4 a = simd::sqrt(select(rising, right, left) / centre);
+        const F4 one = broadcast(1.0f), half = broadcast(0.5f);
+        F4 bins = simd::min(simd::max((a + a - one) / (a + one), -half), half);
+        bins = select(rising, bins, -bins);
+        if (k.refine)
+        {
+            F4 qr, qi;
+            gatherComplex(xPrevious, qr, qi);
+            const F4 advance = atan2Turns(xi * qr - xr * qi, xr * qr + xi * qi);
+            const F4 expected = wholeTurns(k.absHop) + bins * broadcast(k.analysisTurnsPerBin);
+            bins = bins + wrapTurns(advance - expected) * broadcast(k.binsPerAnalysisTurn);
+        }
+        const F4 turn = wrapTurns(wholeTurns(hop) + bins * broadcast(k.synthesisTurnsPerBin));
+        F4 ur, ui;
+        unitTurn(turn, ur, ui);
+        const F4 scale = one / simd::sqrt(size2);
+        const F4 nr = tr * scale, ni = ti * scale;
+        store(outRe + i, select(onset, one, ur * nr - ui * ni));
+        store(outIm + i, select(onset, broadcast(0.0f), ur * ni + ui * nr));
+        return true;
+    }
+#endif
+
     void computeRotation(const Complex* x, const float* e, float strongest, const Complex* xPrevious,
                          const Complex* yPrevious, const float* ePrevious, bool continuous,
                          long long analysisHop, int activeBins)
@@ -616,7 +818,24 @@ private:
         const float floor = strongest * peakFloor;
         // Bins from activeBins on are silent (band limit), so none of them can be a peak.
         const int searchEnd = std::min(activeBins, binCount - 1);
-        for (int n = 1; n < searchEnd; ++n)
+        int n = 1;
+#if GRAINSTRETCH_VECTORS
+        {
+            using namespace simd;
+            const F4 least = broadcast(floor);
+            for (; n + 3 < searchEnd; n += 4)
+            {
+                const F4 v = load(e + n);
+                int found = bits((v > least) & (v > load(e + n - 1)) & (v >= load(e + n + 1)));
+                while (found != 0)
+                {
+                    peaks[static_cast<size_t>(peakCount++)] = n + __builtin_ctz(static_cast<unsigned>(found));
+                    found &= found - 1;
+                }
+            }
+        }
+#endif
+        for (; n < searchEnd; ++n)
         {
             const float v = e[static_cast<size_t>(n)];
             if (v > floor && v > e[static_cast<size_t>(n - 1)] && v >= e[static_cast<size_t>(n + 1)])
@@ -629,19 +848,37 @@ private:
             return;
         }
 
+        PeakPhases k{};
         // The phase of a hop this long cannot be unwrapped against the coarse frequency estimate.
-        const long long absHop = std::llabs(analysisHop);
-        const bool refine = absHop >= 1 && absHop <= 2LL * fftSize;
-        // Phases in turns: a frequency of p + f bins advances (p h mod N) / N + f h / N turns over h
-        // samples, the first term exact.
-        const float inverseSize = 1.0f / static_cast<float>(fftSize);
-        const float analysisTurnsPerBin = static_cast<float>(absHop) * inverseSize;
-        const float binsPerAnalysisTurn = refine ? static_cast<float>(fftSize) / static_cast<float>(absHop) : 0.0f;
-        const float synthesisTurnsPerBin = static_cast<float>(hop) * inverseSize;
-        const long long sizeMask = fftSize - 1;
+        k.absHop = std::llabs(analysisHop);
+        k.refine = k.absHop >= 1 && k.absHop <= 2LL * fftSize;
+        k.inverseSize = 1.0f / static_cast<float>(fftSize);
+        k.analysisTurnsPerBin = static_cast<float>(k.absHop) * k.inverseSize;
+        k.binsPerAnalysisTurn = k.refine ? static_cast<float>(fftSize) / static_cast<float>(k.absHop) : 0.0f;
+        k.synthesisTurnsPerBin = static_cast<float>(hop) * k.inverseSize;
+        k.sizeMask = fftSize - 1;
 
+        int i = 0;
+#if GRAINSTRETCH_VECTORS
+        for (; i + 3 < peakCount; i += 4)
+            if (!peakRotations(k, i, x, e, xPrevious, yPrevious, ePrevious, peakRe, peakIm))
+                for (int j = i; j < i + 4; ++j)
+                {
+                    const Complex r = peakRotation(k, peaks[j], x, e, xPrevious, yPrevious, ePrevious);
+                    peakRe[j] = r.real();
+                    peakIm[j] = r.imag();
+                }
+#endif
+        for (; i < peakCount; ++i)
+        {
+            const Complex r = peakRotation(k, peaks[i], x, e, xPrevious, yPrevious, ePrevious);
+            peakRe[i] = r.real();
+            peakIm[i] = r.imag();
+        }
+
+        // Each peak's rotation covers the bins from the previous trough up to its own trough.
         int regionStart = 0;
-        for (int i = 0; i < peakCount; ++i)
+        for (i = 0; i < peakCount; ++i)
         {
             const int p = peaks[static_cast<size_t>(i)];
             int regionEnd = binCount;
@@ -649,39 +886,12 @@ private:
             {
                 const int q = peaks[static_cast<size_t>(i + 1)];
                 int trough = p + 1;
-                for (int n = p + 1; n < q; ++n)
-                    if (e[static_cast<size_t>(n)] < e[static_cast<size_t>(trough)])
-                        trough = n;
+                for (int m = p + 1; m < q; ++m)
+                    if (e[static_cast<size_t>(m)] < e[static_cast<size_t>(trough)])
+                        trough = m;
                 regionEnd = trough + 1;
             }
-
-            Complex r{1.0f, 0.0f};
-            const bool onset = e[static_cast<size_t>(p)] > onsetGrowth * ePrevious[static_cast<size_t>(p)];
-            if (!onset)
-            {
-                const Complex xp = x[static_cast<size_t>(p)];
-                const Complex xq = xPrevious[static_cast<size_t>(p)];
-                float bins = peakOffset(e, p); // frequency above bin p
-                if (refine)
-                {
-                    const float advance = fastArgTurns(multiply(xp, std::conj(xq)));
-                    const float expected =
-                        static_cast<float>((p * absHop) & sizeMask) * inverseSize + bins * analysisTurnsPerBin;
-                    bins += wrapTurns(advance - expected) * binsPerAnalysisTurn;
-                }
-                // Output phase = previous output phase + omega * H; the rotation takes this grain's own
-                // phase there: r = e^(i omega H) * yPrevious / |yPrevious| * conj(xp) / |xp|.
-                const float turn = wrapTurns(static_cast<float>((p * static_cast<long long>(hop)) & sizeMask) *
-                                                 inverseSize +
-                                             bins * synthesisTurnsPerBin);
-                const Complex towards = multiply(yPrevious[static_cast<size_t>(p)], std::conj(xp));
-                const float size = std::sqrt(std::norm(towards));
-                if (size > 0.0f)
-                    r = multiply(unitTurn(turn), towards * (1.0f / size));
-                else
-                    r = unitTurn(wrapTurns(turn - fastArgTurns(xp)));
-            }
-            std::fill(rotation + regionStart, rotation + regionEnd, r);
+            std::fill(rotation + regionStart, rotation + regionEnd, Complex{peakRe[i], peakIm[i]});
             regionStart = regionEnd;
         }
     }
@@ -764,7 +974,10 @@ private:
     double rateRatio = 1.0;
     int maxOutput = 0;
 
-    static size_t roundUp(size_t bytes) { return (bytes + 63) & ~size_t{63}; }
+    static size_t roundUp(size_t bytes)
+    {
+        return (bytes + 63) & ~size_t{63};
+    }
 
     const Fft* fft = nullptr;
     const float* analysisWindow = nullptr;
@@ -785,7 +998,9 @@ private:
     bool hasPrevious = false;
     Complex* rotation = nullptr; // scratch, inside the output buffer
     int* peaks = nullptr;        // scratch, inside the output buffer
-    float* loneWork = nullptr;   // transform work arrays of an odd last channel while analysing
+    float* peakRe = nullptr;     // scratch, inside the output buffer: each peak's rotation
+    float* peakIm = nullptr;
+    float* loneWork = nullptr; // transform work arrays of an odd last channel while analysing
 
     int accumulatorStride = 0;
     float* accumulator = nullptr;
