@@ -1,7 +1,8 @@
 #pragma once
 
 // Four floats processed together: a native vector where the compiler offers vector extensions (GCC,
-// Clang, MinGW), a plain array otherwise (same results, one lane at a time).
+// Clang, MinGW), a plain array otherwise (same results, one lane at a time). Defining
+// GRAINSTRETCH_NO_VECTORS selects the plain arrays, and the stretcher's scalar paths, everywhere.
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,7 @@
 namespace grainstretch::simd
 {
 
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(GRAINSTRETCH_NO_VECTORS)
 #define GRAINSTRETCH_VECTORS 1
 typedef float F4 __attribute__((vector_size(16)));
 typedef int I4 __attribute__((vector_size(16))); // lane masks: all bits set or none
