@@ -44,6 +44,25 @@ inline Butterfly butterfly4(F4 ar, F4 ai, F4 br, F4 bi, F4 cr, F4 ci, F4 dr, F4 
     return out;
 }
 
+// The same with w1 = w2 = w3 = 1.
+inline Butterfly butterfly4Unit(F4 ar, F4 ai, F4 br, F4 bi, F4 cr, F4 ci, F4 dr, F4 di)
+{
+    const F4 sacr = ar + cr, saci = ai + ci;
+    const F4 dacr = ar - cr, daci = ai - ci;
+    const F4 sbdr = br + dr, sbdi = bi + di;
+    const F4 dbdr = br - dr, dbdi = bi - di;
+    Butterfly out;
+    out.r0 = sacr + sbdr;
+    out.i0 = saci + sbdi;
+    out.r1 = dacr + dbdi;
+    out.i1 = daci - dbdr;
+    out.r2 = sacr - sbdr;
+    out.i2 = saci - sbdi;
+    out.r3 = dacr - dbdi;
+    out.i3 = daci + dbdr;
+    return out;
+}
+
 constexpr size_t twiddleBlock = 24; // floats per block of four p values: w1, w2, w3, real then imaginary
 
 // First pass (stride 1): four consecutive p values per step, outputs transposed into place.
@@ -66,38 +85,50 @@ void firstPass(int span, const float* tw, const float* xr, const float* xi, floa
     }
 }
 
-// Later passes (stride a multiple of 4): one twiddle set per p, four consecutive q values per step.
+// Later passes (stride a multiple of 4): one twiddle set per p, four consecutive q values per step. The
+// twiddles of p = 0 are 1 (all of them in the last radix-4 pass) and are not multiplied.
+template <bool unit>
+inline void stridedColumn(size_t s, size_t sm, size_t in, const float* t, const float* xr, const float* xi,
+                          float* yr, float* yi)
+{
+    const F4 w1r = broadcast(t[0]), w1i = broadcast(t[4]);
+    const F4 w2r = broadcast(t[8]), w2i = broadcast(t[12]);
+    const F4 w3r = broadcast(t[16]), w3i = broadcast(t[20]);
+    const size_t out = 4 * in;
+    for (size_t q = 0; q < s; q += 4)
+    {
+        const size_t a = in + q;
+        const F4 ar = load(xr + a), ai = load(xi + a), br = load(xr + a + sm), bi = load(xi + a + sm);
+        const F4 cr = load(xr + a + 2 * sm), ci = load(xi + a + 2 * sm);
+        const F4 dr = load(xr + a + 3 * sm), di = load(xi + a + 3 * sm);
+        Butterfly b;
+        if constexpr (unit)
+            b = butterfly4Unit(ar, ai, br, bi, cr, ci, dr, di);
+        else
+            b = butterfly4(ar, ai, br, bi, cr, ci, dr, di, w1r, w1i, w2r, w2i, w3r, w3i);
+        const size_t o = out + q;
+        store(yr + o, b.r0);
+        store(yi + o, b.i0);
+        store(yr + o + s, b.r1);
+        store(yi + o + s, b.i1);
+        store(yr + o + 2 * s, b.r2);
+        store(yi + o + 2 * s, b.i2);
+        store(yr + o + 3 * s, b.r3);
+        store(yi + o + 3 * s, b.i3);
+    }
+}
+
 void stridedPass(int span, int stride, const float* tw, const float* xr, const float* xi, float* yr,
                  float* yi)
 {
     const int m = span / 4;
     const size_t s = static_cast<size_t>(stride);
     const size_t sm = s * static_cast<size_t>(m);
-    for (int p = 0; p < m; ++p)
+    stridedColumn<true>(s, sm, 0, tw, xr, xi, yr, yi);
+    for (int p = 1; p < m; ++p)
     {
         const float* t = tw + static_cast<size_t>(p / 4) * twiddleBlock + static_cast<size_t>(p % 4);
-        const F4 w1r = broadcast(t[0]), w1i = broadcast(t[4]);
-        const F4 w2r = broadcast(t[8]), w2i = broadcast(t[12]);
-        const F4 w3r = broadcast(t[16]), w3i = broadcast(t[20]);
-        const size_t in = s * static_cast<size_t>(p);
-        const size_t out = 4 * in;
-        for (size_t q = 0; q < s; q += 4)
-        {
-            const size_t a = in + q;
-            const Butterfly b =
-                butterfly4(load(xr + a), load(xi + a), load(xr + a + sm), load(xi + a + sm),
-                           load(xr + a + 2 * sm), load(xi + a + 2 * sm), load(xr + a + 3 * sm),
-                           load(xi + a + 3 * sm), w1r, w1i, w2r, w2i, w3r, w3i);
-            const size_t o = out + q;
-            store(yr + o, b.r0);
-            store(yi + o, b.i0);
-            store(yr + o + s, b.r1);
-            store(yi + o + s, b.i1);
-            store(yr + o + 2 * s, b.r2);
-            store(yi + o + 2 * s, b.i2);
-            store(yr + o + 3 * s, b.r3);
-            store(yi + o + 3 * s, b.i3);
-        }
+        stridedColumn<false>(s, sm, s * static_cast<size_t>(p), t, xr, xi, yr, yi);
     }
 }
 

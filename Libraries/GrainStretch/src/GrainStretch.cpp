@@ -433,9 +433,9 @@ public:
         // With the whole chunk supplied, loading writes every frame slot; otherwise clear them first.
         const bool loadsEverything = data != nullptr && muteHead == 0 && readEnd == fftSize;
 
-        // Windowed frame in zero-phase layout (the grain centre at index 0), written every `step` floats;
-        // non-finite input counts as silence.
-        auto load = [&](int c, float* target, int step)
+        // Windowed frame in zero-phase layout (the grain centre at index 0); non-finite input counts as
+        // silence.
+        auto load = [&](int c, float* target)
         {
             if (data == nullptr)
                 return;
@@ -445,14 +445,12 @@ public:
             for (int i = muteHead; i < firstHalfEnd; ++i)
             {
                 const float x = in[i];
-                target[(i + half) * step] =
-                    std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
+                target[i + half] = std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
             }
             for (int i = std::max(muteHead, half); i < readEnd; ++i)
             {
                 const float x = in[i];
-                target[(i - half) * step] =
-                    std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
+                target[i - half] = std::abs(x) <= std::numeric_limits<float>::max() ? x * w[i] : 0.0f;
             }
         };
 
@@ -465,12 +463,12 @@ public:
             const bool pair = c + 1 < channels;
             if (!loadsEverything)
                 std::fill(zr, zr + fftSize, 0.0f);
-            load(c, zr, 1);
+            load(c, zr);
             if (pair)
             {
                 if (!loadsEverything)
                     std::fill(zi, zi + fftSize, 0.0f);
-                load(c + 1, zi, 1);
+                load(c + 1, zi);
             }
             else
             {
@@ -624,7 +622,25 @@ private:
                 xf[n] += sf[n];
         }
         float strongest = 0.0f;
-        for (int n = 0; n < binCount; ++n)
+        int n = 0;
+#if GRAINSTRETCH_VECTORS
+        {
+            using namespace simd;
+            const float* xf = reinterpret_cast<const float*>(x);
+            F4 most = broadcast(0.0f);
+            for (; n + 3 < binCount; n += 4)
+            {
+                const F4 a = load(xf + 2 * n), b = load(xf + 2 * n + 4);
+                const F4 re = evens(a, b), im = odds(a, b);
+                const F4 v = re * re + im * im;
+                store(e + n, v);
+                most = select(v > most, v, most);
+            }
+            for (int j = 0; j < 4; ++j)
+                strongest = std::max(strongest, most[j]);
+        }
+#endif
+        for (; n < binCount; ++n)
         {
             e[static_cast<size_t>(n)] = x[static_cast<size_t>(n)].real() * x[static_cast<size_t>(n)].real() +
                                         x[static_cast<size_t>(n)].imag() * x[static_cast<size_t>(n)].imag();
