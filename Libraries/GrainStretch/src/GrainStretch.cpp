@@ -296,10 +296,9 @@ public:
         // - while analysing, the pair's frames (then spectrum) sit in this grain's summed and rotated
         //   spectra (written only when synthesising) and the transform's work arrays in the pair's own
         //   spectra (written only after the transform); a lone last channel has work arrays of its own;
-        // - while synthesising, the rotation map, the peak list with each peak's rotation, and the
-        //   inverse transform's arrays sit
-        //   in the output buffer: the previous chunk is given up when synthesiseGrain is called, and
-        //   the new chunk is written after the transforms.
+        // - while synthesising, the rotation map, the peak list with each peak's rotation and the inverse
+        //   transform's arrays sit in the output buffer: the previous chunk is given up when
+        //   synthesiseGrain is called, and the new chunk is written after the transforms.
         const auto bins = static_cast<size_t>(binCount);
         const auto size = static_cast<size_t>(fftSize);
         const auto channelCountSize = static_cast<size_t>(channels);
@@ -542,7 +541,7 @@ private:
     }
 
     // The inverse of separate: Z = A + iB over the whole circle from the half spectra A and B
-    // (interleaved). The real transforms ignore the imaginary parts at DC and Nyquist; so does this.
+    // (interleaved). The imaginary parts at DC and Nyquist are ignored (a real signal has none).
     void combine(const float* a, const float* b, float* zr, float* zi) const
     {
         using namespace simd;
