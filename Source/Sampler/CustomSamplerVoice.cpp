@@ -643,11 +643,11 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     const double fraction0 = (double)firstFraction;
     const double step = (double)speed;
 
-    // The frames of the run; `read` writes the head's frame i, read at `index`, times `gain`.
-    const auto frames = [&](auto&& read)
+    // Frames `from` to `to` - 1 of the run; `read` writes the head's frame i, read at `index`, times `gain`.
+    const auto frames = [&](int from, int to, auto&& read) __attribute__((always_inline))
     {
         lanczos::Weights weights;
-        for (int j = 0; j < count; ++j)
+        for (int j = from; j < to; ++j)
         {
             const int i = start + j;
             const double offset = fraction0 + (double)j * step;
@@ -675,8 +675,16 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
             const float gain = lastGain * velocityGain;
 
             read(i, index, weights, gain);
-            for (int ch = 0; ch < channels; ++ch)
-                env[ch][i] = e;
+            if (channels == 2)
+            {
+                env[0][i] = e;
+                env[1][i] = e;
+            }
+            else
+            {
+                for (int ch = 0; ch < channels; ++ch)
+                    env[ch][i] = e;
+            }
         }
     };
     const auto readChannels = [&](int i, int index, const lanczos::Weights& weights, float gain)
@@ -694,30 +702,109 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         const LowpassStream& lead = *mainLowpass[0];
         const LowpassStream& second = *mainLowpass[1];
         LowpassStream::Pair pair(*mainLowpass[0], *mainLowpass[1]);
-        frames(
-            [&](int i, int index, const lanczos::Weights& weights, float gain)
+        const auto ringRead = [&](int i, int index, const lanczos::Weights& weights, float gain)
+        {
+            const int firstTap = index + lanczos::FIRST_TAP;
+            const int lastTap = firstTap + lanczos::NUM_TAPS - 1;
+            if (lead.next < length)
+                pair.fillUpTo(sourceA, sourceB, length, std::min(lastTap, length - 1));
+            if (firstTap >= lead.base && firstTap >= 0 && lastTap < length)
             {
-                const int firstTap = index + lanczos::FIRST_TAP;
-                const int lastTap = firstTap + lanczos::NUM_TAPS - 1;
-                if (lead.next < length)
-                    pair.fillUpTo(sourceA, sourceB, length, std::min(lastTap, length - 1));
-                if (firstTap >= lead.base && firstTap >= 0 && lastTap < length)
+                // Both rings hold the same source indices in the same slots.
+                const int slot = (firstTap - lead.base) % LowpassStream::RING_SIZE;
+                float a, b;
+                lanczos::applyPair(lead.ring.data() + slot, second.ring.data() + slot, weights, a, b);
+                out[0][i] = gain * a;
+                out[1][i] = gain * b;
+            }
+            else
+            {
+                readChannels(i, index, weights, gain);
+            }
+        };
+
+        // Where every tap of a stretch of frames is inside the sample and filtered since the last reset, the
+        // filters first run through the whole stretch into local buffers, and the frames then read from
+        // those: the same values as through the rings, in two tight loops.
+        constexpr int capacity = 512;
+        alignas(16) std::array<float, capacity> bufferA, bufferB;
+        const auto firstTapAt = [&](int j)
+        { return firstIndex + (int)(fraction0 + (double)j * step) + lanczos::FIRST_TAP; };
+        const int chunk = (int)std::min((double)count, (double)(capacity - 4 * lanczos::NUM_TAPS) / step);
+        for (int j = 0; j < count;)
+        {
+            const int firstTap = firstTapAt(j);
+            const int start = std::min(firstTap, lead.next);
+            const auto fits = [&](int k)
+            {
+                const int lastTap = firstTapAt(k) + lanczos::NUM_TAPS - 1;
+                return lastTap < length && lastTap - start < capacity;
+            };
+            if (chunk < 1 || firstTap < lead.base || start < 0 ||
+                start < lead.next - LowpassStream::RING_SIZE || !fits(j))
+            {
+                frames(j, j + 1, ringRead);
+                ++j;
+                continue;
+            }
+            // The frames that fit are a prefix of the next `chunk` ones.
+            int end = std::min(count, j + chunk);
+            if (!fits(end - 1))
+            {
+                int good = j, bad = end - 1;
+                while (bad - good > 1)
                 {
-                    // Both rings hold the same source indices in the same slots.
-                    const int slot = (firstTap - lead.base) % LowpassStream::RING_SIZE;
-                    out[0][i] = gain * lanczos::apply(lead.ring.data() + slot, weights);
-                    out[1][i] = gain * lanczos::apply(second.ring.data() + slot, weights);
+                    const int middle = good + (bad - good) / 2;
+                    (fits(middle) ? good : bad) = middle;
                 }
-                else
-                {
-                    readChannels(i, index, weights, gain);
-                }
-            });
+                end = good + 1;
+            }
+            pair.runLinear(sourceA, sourceB, firstTapAt(end - 1) + lanczos::NUM_TAPS - 1, bufferA.data(),
+                           bufferB.data(), start,
+                           [&](auto&& fill)
+                           {
+                               frames(j, end,
+                                      [&](int i, int index, const lanczos::Weights& weights, float gain)
+                                      {
+                                          const int firstTap = index + lanczos::FIRST_TAP;
+                                          fill(firstTap + lanczos::NUM_TAPS - 1);
+                                          const int offset = firstTap - start;
+                                          float a, b;
+                                          lanczos::applyPair(bufferA.data() + offset, bufferB.data() + offset,
+                                                             weights, a, b);
+                                          out[0][i] = gain * a;
+                                          out[1][i] = gain * b;
+                                      });
+                           });
+            j = end;
+        }
         pair.finish();
+    }
+    else if (!lowpassActive && channels == 2)
+    {
+        const int length = params.sample.getNumSamples();
+        const float* sourceA = params.sample.getReadPointer(0);
+        const float* sourceB = params.sample.getReadPointer(1);
+        frames(0, count,
+               [&](int i, int index, const lanczos::Weights& weights, float gain)
+               {
+                   const int firstTap = index + lanczos::FIRST_TAP;
+                   if (firstTap >= 0 && firstTap + lanczos::NUM_TAPS <= length)
+                   {
+                       float a, b;
+                       lanczos::applyPair(sourceA + firstTap, sourceB + firstTap, weights, a, b);
+                       out[0][i] = gain * a;
+                       out[1][i] = gain * b;
+                   }
+                   else
+                   {
+                       readChannels(i, index, weights, gain);
+                   }
+               });
     }
     else
     {
-        frames(readChannels);
+        frames(0, count, readChannels);
     }
     c.position = first + (long double)count * (long double)speed;
 }

@@ -87,7 +87,17 @@ inline constexpr Table SIN_M{0.0f,
                              0.0f};
 inline constexpr Table SIGN_K{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.0f};
 // The distance of the tap from frame i0, minus k: tap t is frame i0 + t - 4 (padding kept away from 0).
-inline constexpr Table TAP_K{-4.0f, -3.0f, -2.0f, -1.0f, 0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f};
+alignas(16) inline constexpr std::array<double, PADDED_TAPS> TAP_D{-4.0, -3.0, -2.0, -1.0, 0.0, 1.0,
+                                                                   2.0,  3.0,  4.0,  5.0,  6.0, 7.0};
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) noexcept
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 // 5 / pi^2, with pi and 1 / pi^2 in single precision as the direct form uses them.
 inline constexpr float SCALE = 5.0f * 0.101321176f;
 
@@ -130,33 +140,60 @@ inline void computeWeights(double fraction, Weights& w) noexcept
     const auto& cosTable = lower ? detail::COS_K : detail::COS_M;
     const auto& sinTable = lower ? detail::SIN_K : detail::SIN_M;
 
-    // d = f - k is formed in double and rounded once, as a direct evaluation would; the rest runs four taps
-    // at a time.
-    using Float4 = float __attribute__((vector_size(16)));
-    const auto load = [](const float* p)
-    {
-        Float4 v;
-        std::memcpy(&v, p, sizeof(v));
-        return v;
-    };
-    alignas(16) std::array<float, PADDED_TAPS> d;
-    for (size_t t = 0; t < PADDED_TAPS; ++t)
-        d[t] = (float)(fraction - (double)detail::TAP_K[t]);
+    // d = f - k is formed in double and rounded once, as a direct evaluation would (two taps per double
+    // vector); the rest runs four taps at a time.
+    using detail::Float4;
+    using Double2 = double __attribute__((vector_size(16)));
+    using Float2 = float __attribute__((vector_size(8)));
+    const Double2 f2{fraction, fraction};
     for (size_t g = 0; g < PADDED_TAPS; g += 4)
     {
-        const Float4 dg = load(d.data() + g);
-        const Float4 v = a * load(detail::SIGN_K.data() + g) *
-                         (s * load(cosTable.data() + g) - c * load(sinTable.data() + g)) / (dg * dg);
+        Double2 k01, k23;
+        std::memcpy(&k01, detail::TAP_D.data() + g, sizeof(k01));
+        std::memcpy(&k23, detail::TAP_D.data() + g + 2, sizeof(k23));
+        const Float2 d01 = __builtin_convertvector(f2 - k01, Float2);
+        const Float2 d23 = __builtin_convertvector(f2 - k23, Float2);
+        const Float4 dg = __builtin_shufflevector(d01, d23, 0, 1, 2, 3);
+        const Float4 v = a * detail::load4(detail::SIGN_K.data() + g) *
+                         (s * detail::load4(cosTable.data() + g) - c * detail::load4(sinTable.data() + g)) /
+                         (dg * dg);
         std::memcpy(w.w.data() + g, &v, sizeof(v));
     }
 }
 
-/** The sum of ten consecutive values times the weights (summed pairwise). */
+namespace detail
+{
+/** The products of ten values and the weights, summed per lane: lanes hold taps {0, 4, 8}, {1, 5, 9},
+    {2, 6} and {3, 7}. Reads exactly ten values. */
+inline Float4 laneSums(const float* values, const Weights& w) noexcept
+{
+    using Float2 = float __attribute__((vector_size(8)));
+    Float2 pair;
+    std::memcpy(&pair, values + 8, sizeof(pair));
+    const Float4 last = __builtin_shufflevector(pair, Float2{}, 0, 1, 2, 3);
+    return (load4(values) * load4(w.w.data()) + load4(values + 4) * load4(w.w.data() + 4)) +
+           last * load4(w.w.data() + 8);
+}
+} // namespace detail
+
+/** The sum of ten consecutive values times the weights. */
 inline float apply(const float* values, const Weights& w) noexcept
 {
-    std::array<float, NUM_TAPS> p;
-    for (size_t t = 0; t < NUM_TAPS; ++t)
-        p[t] = w.w[t] * values[t];
-    return ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7])) + (p[8] + p[9]);
+    const detail::Float4 p = detail::laneSums(values, w);
+    return (p[0] + p[2]) + (p[1] + p[3]);
+}
+
+/** apply() for two channels at once; each result is bit for bit what apply() gives for it. */
+inline void applyPair(const float* valuesA, const float* valuesB, const Weights& w, float& resultA,
+                      float& resultB) noexcept
+{
+    using detail::Float4;
+    const Float4 pa = detail::laneSums(valuesA, w);
+    const Float4 pb = detail::laneSums(valuesB, w);
+    const Float4 u =
+        __builtin_shufflevector(pa, pb, 0, 1, 4, 5) + __builtin_shufflevector(pa, pb, 2, 3, 6, 7);
+    const Float4 v = u + __builtin_shufflevector(u, u, 1, 0, 3, 2);
+    resultA = v[0];
+    resultB = v[2];
 }
 } // namespace lanczos

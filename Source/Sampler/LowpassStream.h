@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 
 /** One biquad section with the arithmetic of juce::IIRFilter::processSingleSampleRaw (transposed direct form
@@ -131,22 +132,113 @@ struct LowpassStream
                 const bool inside = j >= 0 && j < length;
                 Lanes y{inside ? sourceA[j] : 0.0f, inside ? sourceB[j] : 0.0f, 0.0f, 0.0f};
                 for (size_t k = 0; k < NUM_SECTIONS; ++k)
-                {
-                    const auto& c = coeff[k];
-                    Lanes out = c[0] * y + v1[k];
-                    // JUCE_SNAP_TO_ZERO: |out| <= 1e-8 (or NaN) becomes 0.
-                    const Mask big = (Lanes)((Mask)out & absMask) > threshold;
-                    out = (Lanes)((Mask)out & big);
-                    v1[k] = c[1] * y - c[3] * out + v2[k];
-                    v2[k] = c[2] * y - c[4] * out;
-                    y = out;
-                }
+                    y = section(y, coeff[k], v1[k], v2[k], absMask, threshold);
                 a.ring[(size_t)w] = a.ring[(size_t)w + RING_SIZE] = y[0];
                 b.ring[(size_t)w] = b.ring[(size_t)w + RING_SIZE] = y[1];
                 w = w + 1 == RING_SIZE ? 0 : w + 1;
             }
             a.next = b.next = j;
             a.writeIndex = b.writeIndex = w;
+        }
+
+        /** Both streams filtered into linear buffers instead of the rings, for a stretch of reads.
+
+            `body(fill)` does the reads; `fill(j)` filters both streams forward through source index j (at
+            most `last`, which is inside the sample), as fillUpTo does. The filtered value of source index j
+            is then at bufferA[j - start] and bufferB[j - start], for every j from `start` on; those below the
+            streams' `next` are taken from the rings, so base <= start <= next and next - start <= RING_SIZE
+            (and start >= 0). The buffers must hold the indices up to `last`. Afterwards the rings and the
+            state are as fillUpTo through `last` would have left them.
+
+            The four sections run as a pipeline, two per vector: in step n section k filters source index
+            n - k (sections 0 and 1 of both streams in one vector, 2 and 3 in the other). Each lane computes
+            exactly what Biquad::process does; the steps at either end leave the lanes without a sample in
+            their range unchanged. */
+        template <typename Body>
+        inline void runLinear(const float* sourceA, const float* sourceB, int last, float* bufferA,
+                              float* bufferB, int start, Body&& body) noexcept
+        {
+            const int first = a.next;
+            float* outA = bufferA - start;
+            float* outB = bufferB - start;
+            for (int j = start; j < first; ++j)
+            {
+                const auto slot = (size_t)((j - a.base) % RING_SIZE);
+                outA[j] = a.ring[slot];
+                outB[j] = b.ring[slot];
+            }
+            if (last < first)
+            {
+                body([](int) {});
+                return;
+            }
+
+            const Mask absMask{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+            const Lanes threshold{1.0e-8f, 1.0e-8f, 1.0e-8f, 1.0e-8f};
+            std::array<Lanes, 5> cLow, cHigh; // sections 0 and 1, sections 2 and 3
+            for (size_t i = 0; i < 5; ++i)
+            {
+                cLow[i] = Lanes{coeff[0][i][0], coeff[0][i][1], coeff[1][i][0], coeff[1][i][1]};
+                cHigh[i] = Lanes{coeff[2][i][0], coeff[2][i][1], coeff[3][i][0], coeff[3][i][1]};
+            }
+            const auto join = [](Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 4, 5); };
+            Lanes low1 = join(v1[0], v1[1]), low2 = join(v2[0], v2[1]);
+            Lanes high1 = join(v1[2], v1[3]), high2 = join(v2[2], v2[3]);
+            Lanes low{}, high{}; // the sections' outputs of the last step
+
+            // One step; `edge` keeps the lanes whose source index is outside first..last unchanged.
+            const auto step = [&](int n, bool edge)
+            {
+                const Lanes in{n <= last ? sourceA[n] : 0.0f, n <= last ? sourceB[n] : 0.0f, 0.0f, 0.0f};
+                const Lanes lowIn = __builtin_shufflevector(in, low, 0, 1, 4, 5);
+                const Lanes highIn = __builtin_shufflevector(low, high, 2, 3, 4, 5);
+                const Lanes oldLow1 = low1, oldLow2 = low2, oldHigh1 = high1, oldHigh2 = high2;
+                low = section(lowIn, cLow, low1, low2, absMask, threshold);
+                high = section(highIn, cHigh, high1, high2, absMask, threshold);
+                if (edge)
+                {
+                    const Mask lowIndex = Mask{n, n, n - 1, n - 1};
+                    const Mask highIndex = Mask{n - 2, n - 2, n - 3, n - 3};
+                    const Mask lo{first, first, first, first}, hi{last, last, last, last};
+                    const Mask lowOn = (lowIndex >= lo) & (lowIndex <= hi);
+                    const Mask highOn = (highIndex >= lo) & (highIndex <= hi);
+                    const auto keep = [](Lanes now, Lanes before, Mask on)
+                    { return (Lanes)(((Mask)now & on) | ((Mask)before & ~on)); };
+                    low1 = keep(low1, oldLow1, lowOn);
+                    low2 = keep(low2, oldLow2, lowOn);
+                    high1 = keep(high1, oldHigh1, highOn);
+                    high2 = keep(high2, oldHigh2, highOn);
+                    if (n - 3 < first)
+                        return;
+                }
+                outA[n - 3] = high[2];
+                outB[n - 3] = high[3];
+            };
+
+            int n = first; // the next step
+            const auto fill = [&](int j)
+            {
+                for (; n <= j + 3; ++n)
+                    step(n, n < first + 3 || n > last);
+            };
+            body(fill);
+            fill(last);
+
+            const auto lowHalf = [](Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); };
+            const auto highHalf = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); };
+            v1 = {lowHalf(low1), highHalf(low1), lowHalf(high1), highHalf(high1)};
+            v2 = {lowHalf(low2), highHalf(low2), lowHalf(high2), highHalf(high2)};
+
+            // The rings keep the last ten values, in the slots fillUpTo would have written.
+            const int next = last + 1;
+            for (int j = std::max(first, next - RING_SIZE); j < next; ++j)
+            {
+                const auto slot = (size_t)((j - a.base) % RING_SIZE);
+                a.ring[slot] = a.ring[slot + RING_SIZE] = outA[j];
+                b.ring[slot] = b.ring[slot + RING_SIZE] = outB[j];
+            }
+            a.next = b.next = next;
+            a.writeIndex = b.writeIndex = (next - a.base) % RING_SIZE;
         }
 
         /** Stores the filter state back into the two streams. */
@@ -164,6 +256,19 @@ struct LowpassStream
     private:
         using Lanes = float __attribute__((vector_size(16)));
         using Mask = int __attribute__((vector_size(16)));
+
+        /** One section for both lanes: exactly Biquad::process in each. */
+        static inline Lanes section(Lanes y, const std::array<Lanes, 5>& c, Lanes& v1, Lanes& v2,
+                                    Mask absMask, Lanes threshold) noexcept
+        {
+            Lanes out = c[0] * y + v1;
+            // JUCE_SNAP_TO_ZERO: |out| <= 1e-8 (or NaN) becomes 0.
+            const Mask big = (Lanes)((Mask)out & absMask) > threshold;
+            out = (Lanes)((Mask)out & big);
+            v1 = c[1] * y - c[3] * out + v2;
+            v2 = c[2] * y - c[4] * out;
+            return out;
+        }
 
         LowpassStream& a;
         LowpassStream& b;
