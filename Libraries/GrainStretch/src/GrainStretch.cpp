@@ -49,17 +49,15 @@ inline std::complex<float> unitTurn(float t)
     const float s = y * (1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f))));
     const float c =
         1.0f + y2 * (-0.5f + y2 * (1.0f / 24.0f + y2 * (-1.0f / 720.0f + y2 * (1.0f / 40320.0f))));
-    switch (static_cast<int>(quarters) & 3)
-    {
-    case 0:
-        return {c, s};
-    case 1:
+    // Quarter 0 to 3 (mod 4), found without an integer conversion so that a NaN phase stays harmless.
+    const float quarter = quarters - 4.0f * std::floor(0.25f * quarters);
+    if (quarter == 1.0f)
         return {-s, c};
-    case 2:
+    if (quarter == 2.0f)
         return {-c, -s};
-    default:
+    if (quarter == 3.0f)
         return {s, -c};
-    }
+    return {c, s};
 }
 
 // atan2 to within about 1e-7 rad (odd polynomial for atan on [0, 1], then octant folding).
