@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 /** One biquad section with the arithmetic of juce::IIRFilter::processSingleSampleRaw (transposed direct form
    II, float state, tiny outputs snapped to zero), but inline and without the filter's lock: it is only ever
@@ -186,16 +187,18 @@ struct LowpassStream
             Lanes high1 = join(v1[2], v1[3]), high2 = join(v2[2], v2[3]);
             Lanes low{}, high{}; // the sections' outputs of the last step
 
-            // One step; `edge` keeps the lanes whose source index is outside first..last unchanged.
-            const auto step = [&](int n, bool edge)
+            // One step; at the edges the lanes whose source index is outside first..last stay unchanged.
+            const auto step = [&](int n, auto edge) __attribute__((always_inline))
             {
-                const Lanes in{n <= last ? sourceA[n] : 0.0f, n <= last ? sourceB[n] : 0.0f, 0.0f, 0.0f};
+                Lanes in{};
+                if (!edge || n <= last)
+                    in = Lanes{sourceA[n], sourceB[n], 0.0f, 0.0f};
                 const Lanes lowIn = __builtin_shufflevector(in, low, 0, 1, 4, 5);
                 const Lanes highIn = __builtin_shufflevector(low, high, 2, 3, 4, 5);
                 const Lanes oldLow1 = low1, oldLow2 = low2, oldHigh1 = high1, oldHigh2 = high2;
                 low = section(lowIn, cLow, low1, low2, absMask, threshold);
                 high = section(highIn, cHigh, high1, high2, absMask, threshold);
-                if (edge)
+                if constexpr (edge)
                 {
                     const Mask lowIndex = Mask{n, n, n - 1, n - 1};
                     const Mask highIndex = Mask{n - 2, n - 2, n - 3, n - 3};
@@ -216,10 +219,23 @@ struct LowpassStream
             };
 
             int n = first; // the next step
-            const auto fill = [&](int j)
+            const auto fill = [&](int j) __attribute__((always_inline))
             {
-                for (; n <= j + 3; ++n)
-                    step(n, n < first + 3 || n > last);
+                const int target = j + 3;
+                while (n <= target)
+                {
+                    if (n >= first + 3 && n <= last)
+                    {
+                        const int stop = std::min(target, last);
+                        for (; n <= stop; ++n)
+                            step(n, std::false_type{});
+                    }
+                    else
+                    {
+                        step(n, std::true_type{});
+                        ++n;
+                    }
+                }
             };
             body(fill);
             fill(last);
