@@ -647,13 +647,11 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     const auto frames = [&](int from, int to, auto&& read) __attribute__((always_inline))
     {
         lanczos::Weights weights;
-        for (int j = from; j < to; ++j)
+        const auto frame = [&](int j, int whole, double fraction, const lanczos::Angle& angle)
+            __attribute__((always_inline))
         {
             const int i = start + j;
-            const double offset = fraction0 + (double)j * step;
-            const int whole = (int)offset;
-            const int index = firstIndex + whole;
-            lanczos::computeWeights(offset - (double)whole, weights);
+            lanczos::computeWeights(fraction, angle, weights);
 
             float e = 1.0f;
             if (c.isAttacking)
@@ -674,7 +672,7 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
             }
             const float gain = lastGain * velocityGain;
 
-            read(i, index, weights, gain);
+            read(i, firstIndex + whole, weights, gain);
             if (channels == 2)
             {
                 env[0][i] = e;
@@ -685,9 +683,23 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                 for (int ch = 0; ch < channels; ++ch)
                     env[ch][i] = e;
             }
+        };
+        // The kernel's angles come two frames at a time.
+        for (int j = from; j < to; j += 2)
+        {
+            const double offset0 = fraction0 + (double)j * step;
+            const double offset1 = j + 1 < to ? fraction0 + (double)(j + 1) * step : offset0;
+            const int whole0 = (int)offset0, whole1 = (int)offset1;
+            const double fractionA = offset0 - (double)whole0, fractionB = offset1 - (double)whole1;
+            lanczos::Angle angle0, angle1;
+            lanczos::computeAngles(fractionA, fractionB, angle0, angle1);
+            frame(j, whole0, fractionA, angle0);
+            if (j + 1 < to)
+                frame(j + 1, whole1, fractionB, angle1);
         }
     };
     const auto readChannels = [&](int i, int index, const lanczos::Weights& weights, float gain)
+        __attribute__((always_inline))
     {
         for (int ch = 0; ch < channels; ++ch)
             out[ch][i] = gain * applyTaps(ch, index, weights, mainLowpass[(size_t)ch].get());
@@ -703,6 +715,7 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         const LowpassStream& second = *mainLowpass[1];
         LowpassStream::Pair pair(*mainLowpass[0], *mainLowpass[1]);
         const auto ringRead = [&](int i, int index, const lanczos::Weights& weights, float gain)
+            __attribute__((always_inline))
         {
             const int firstTap = index + lanczos::FIRST_TAP;
             const int lastTap = firstTap + lanczos::NUM_TAPS - 1;
@@ -763,18 +776,19 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                            bufferB.data(), start,
                            [&](auto&& fill)
                            {
-                               frames(j, end,
-                                      [&](int i, int index, const lanczos::Weights& weights, float gain)
-                                      {
-                                          const int firstTap = index + lanczos::FIRST_TAP;
-                                          fill(firstTap + lanczos::NUM_TAPS - 1);
-                                          const int offset = firstTap - start;
-                                          float a, b;
-                                          lanczos::applyPair(bufferA.data() + offset, bufferB.data() + offset,
-                                                             weights, a, b);
-                                          out[0][i] = gain * a;
-                                          out[1][i] = gain * b;
-                                      });
+                               frames(
+                                   j, end,
+                                   [&](int i, int index, const lanczos::Weights& weights, float gain)
+                                       __attribute__((always_inline)) {
+                                           const int firstTap = index + lanczos::FIRST_TAP;
+                                           fill(firstTap + lanczos::NUM_TAPS - 1);
+                                           const int offset = firstTap - start;
+                                           float a, b;
+                                           lanczos::applyPair(bufferA.data() + offset,
+                                                              bufferB.data() + offset, weights, a, b);
+                                           out[0][i] = gain * a;
+                                           out[1][i] = gain * b;
+                                       });
                            });
             j = end;
         }
@@ -785,22 +799,23 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         const int length = params.sample.getNumSamples();
         const float* sourceA = params.sample.getReadPointer(0);
         const float* sourceB = params.sample.getReadPointer(1);
-        frames(0, count,
-               [&](int i, int index, const lanczos::Weights& weights, float gain)
-               {
-                   const int firstTap = index + lanczos::FIRST_TAP;
-                   if (firstTap >= 0 && firstTap + lanczos::NUM_TAPS <= length)
-                   {
-                       float a, b;
-                       lanczos::applyPair(sourceA + firstTap, sourceB + firstTap, weights, a, b);
-                       out[0][i] = gain * a;
-                       out[1][i] = gain * b;
-                   }
-                   else
-                   {
-                       readChannels(i, index, weights, gain);
-                   }
-               });
+        frames(
+            0, count,
+            [&](int i, int index, const lanczos::Weights& weights, float gain)
+                __attribute__((always_inline)) {
+                    const int firstTap = index + lanczos::FIRST_TAP;
+                    if (firstTap >= 0 && firstTap + lanczos::NUM_TAPS <= length)
+                    {
+                        float a, b;
+                        lanczos::applyPair(sourceA + firstTap, sourceB + firstTap, weights, a, b);
+                        out[0][i] = gain * a;
+                        out[1][i] = gain * b;
+                    }
+                    else
+                    {
+                        readChannels(i, index, weights, gain);
+                    }
+                });
     }
     else
     {

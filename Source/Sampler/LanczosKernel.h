@@ -101,10 +101,12 @@ inline Float4 load4(const float* p) noexcept
 // 5 / pi^2, with pi and 1 / pi^2 in single precision as the direct form uses them.
 inline constexpr float SCALE = 5.0f * 0.101321176f;
 
-/** sin and cos of x for |x| <= pi / 10, to about 1e-10 (far below float precision). */
-inline void sinCosSmall(double x, double& s, double& c) noexcept
+/** sin and cos of x for |x| <= pi / 10, to about 1e-10 (far below float precision); T is double or a vector
+    of doubles. */
+template <typename T>
+inline void sinCosSmall(T x, T& s, T& c) noexcept
 {
-    const double x2 = x * x;
+    const T x2 = x * x;
     s = x *
         (1.0 + x2 * (-1.6666666666666666e-1 + x2 * (8.3333333333333332e-3 + x2 * -1.9841269841269841e-4)));
     c = 1.0 + x2 * (-0.5 + x2 * (4.1666666666666664e-2 +
@@ -112,9 +114,45 @@ inline void sinCosSmall(double x, double& s, double& c) noexcept
 }
 } // namespace detail
 
+/** What the weights of a read share: 5 sin(pi f) / pi^2 and the sine and cosine of the angle measured from
+    the nearer frame (negated above f = 0.5). */
+struct Angle
+{
+    float a = 0.0f, s = 0.0f, c = 0.0f;
+};
+
+/** The angles of two reads at once (fractions as in computeWeights); each is exactly what it would be
+    alone. */
+inline void computeAngles(double fraction0, double fraction1, Angle& angle0, Angle& angle1) noexcept
+{
+    using Double2 = double __attribute__((vector_size(16)));
+    using Float2 = float __attribute__((vector_size(8)));
+    using Mask2 = long long __attribute__((vector_size(16)));
+    // The angle is measured from the nearer frame (i0 below f = 0.5, i0 + 1 above); then no tap's
+    // sin(pi d / 5) comes from a difference of nearly equal terms, and single precision suffices for the
+    // taps.
+    const Double2 f{fraction0, fraction1};
+    const Double2 half{0.5, 0.5}, one{1.0, 1.0};
+    const Mask2 upper = (Mask2)(f > half);
+    const Double2 nearer = (Double2)(((Mask2)f & ~upper) | ((Mask2)(one - f) & upper));
+    const Double2 x = Double2{0.62831853071795865, 0.62831853071795865} * nearer; // |x| <= pi / 10
+    Double2 sx, cx;
+    detail::sinCosSmall(x, sx, cx);
+    const Double2 sx2 = sx * sx;
+    const Double2 scale{(double)detail::SCALE, (double)detail::SCALE};
+    const Double2 five{5.0, 5.0}, twenty{-20.0, -20.0}, sixteen{16.0, 16.0};
+    const Float2 a = __builtin_convertvector(scale * sx * (five + sx2 * (twenty + sixteen * sx2)), Float2);
+    // lower: sin(x - a_k) = sin x cos a_k - cos x sin a_k; upper: sin(a_m - x) with a_m = pi (1 - k) / 5.
+    const Mask2 flip = upper & Mask2{(long long)0x8000000000000000ULL, (long long)0x8000000000000000ULL};
+    const Float2 s = __builtin_convertvector((Double2)((Mask2)sx ^ flip), Float2);
+    const Float2 c = __builtin_convertvector((Double2)((Mask2)cx ^ flip), Float2);
+    angle0 = {a[0], s[0], c[0]};
+    angle1 = {a[1], s[1], c[1]};
+}
+
 /** Weights of the taps i0 - 4 .. i0 + 5 for a read at fractional offset `fraction` = p - i0 (0 <= fraction <
- * 1). */
-inline void computeWeights(double fraction, Weights& w) noexcept
+    1), from its angle. */
+inline void computeWeights(double fraction, const Angle& angle, Weights& w) noexcept
 {
     // Within these offsets of a frame the read is that frame to far better than float precision (and d * d
     // below must not underflow).
@@ -125,18 +163,8 @@ inline void computeWeights(double fraction, Weights& w) noexcept
         return;
     }
 
-    // The angle is measured from the nearer frame (i0 below f = 0.5, i0 + 1 above); then no tap's
-    // sin(pi d / 5) comes from a difference of nearly equal terms, and single precision suffices for the
-    // taps.
     const bool lower = fraction <= 0.5;
-    const double x = 0.62831853071795865 * (lower ? fraction : 1.0 - fraction); // |x| <= pi / 10
-    double sx, cx;
-    detail::sinCosSmall(x, sx, cx);
-    const double sx2 = sx * sx;
-    const float a = (float)(detail::SCALE * sx * (5.0 + sx2 * (-20.0 + 16.0 * sx2))); // 5 sin(pi f) / pi^2
-    // lower: sin(x - a_k) = sin x cos a_k - cos x sin a_k; upper: sin(a_m - x) with a_m = pi (1 - k) / 5.
-    const float s = (float)(lower ? sx : -sx);
-    const float c = (float)(lower ? cx : -cx);
+    const float a = angle.a, s = angle.s, c = angle.c;
     const auto& cosTable = lower ? detail::COS_K : detail::COS_M;
     const auto& sinTable = lower ? detail::SIN_K : detail::SIN_M;
 
@@ -159,6 +187,15 @@ inline void computeWeights(double fraction, Weights& w) noexcept
                          (dg * dg);
         std::memcpy(w.w.data() + g, &v, sizeof(v));
     }
+}
+
+/** Weights of the taps i0 - 4 .. i0 + 5 for a read at fractional offset `fraction` = p - i0 (0 <= fraction <
+    1). */
+inline void computeWeights(double fraction, Weights& w) noexcept
+{
+    Angle angle, unused;
+    computeAngles(fraction, fraction, angle, unused);
+    computeWeights(fraction, angle, w);
 }
 
 namespace detail
