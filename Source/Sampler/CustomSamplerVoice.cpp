@@ -646,6 +646,11 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
     // Frames `from` to `to` - 1 of the run; `read` writes the head's frame i, read at `index`, times `gain`.
     const auto frames = [&](int from, int to, auto&& read) __attribute__((always_inline))
     {
+        // The state the frames advance stays in registers for the stretch (the output stores could alias it).
+        bool attacking = c.isAttacking;
+        float attackCounter = c.attackCounter;
+        float gainDbSeen = lastGainDb, gainSeen = lastGain;
+        const auto* const gainParameter = params.gain;
         lanczos::Weights weights;
         const auto frame = [&](int j, int whole, double fraction, const lanczos::Angle& angle)
             __attribute__((always_inline))
@@ -654,23 +659,23 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
             lanczos::computeWeights(fraction, angle, weights);
 
             float e = 1.0f;
-            if (c.isAttacking)
+            if (attacking)
             {
-                if (c.attackCounter >= attackSamples)
-                    c.isAttacking = false;
+                if (attackCounter >= attackSamples)
+                    attacking = false;
                 else
-                    e = curve(c.attackCounter / attackSamples, attackCurve);
+                    e = curve(attackCounter / attackSamples, attackCurve);
             }
-            c.attackCounter += 1.0f;
+            attackCounter += 1.0f;
 
             // "Sample Gain" follows the parameter frame by frame.
-            const float gainDb = params.gain->get();
-            if (gainDb != lastGainDb)
+            const float gainDb = gainParameter->get();
+            if (gainDb != gainDbSeen)
             {
-                lastGainDb = gainDb;
-                lastGain = juce::Decibels::decibelsToGain(gainDb, -100.0f);
+                gainDbSeen = gainDb;
+                gainSeen = juce::Decibels::decibelsToGain(gainDb, -100.0f);
             }
-            const float gain = lastGain * velocityGain;
+            const float gain = gainSeen * velocityGain;
 
             read(i, firstIndex + whole, weights, gain);
             if (channels == 2)
@@ -697,6 +702,10 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
             if (j + 1 < to)
                 frame(j + 1, whole1, fractionB, angle1);
         }
+        c.isAttacking = attacking;
+        c.attackCounter = attackCounter;
+        lastGainDb = gainDbSeen;
+        lastGain = gainSeen;
     };
     const auto readChannels = [&](int i, int index, const lanczos::Weights& weights, float gain)
         __attribute__((always_inline))
@@ -740,6 +749,7 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         // filters first run through the whole stretch into local buffers, and the frames then read from
         // those: the same values as through the rings, in two tight loops.
         constexpr int capacity = 512;
+        constexpr int LOOKAHEAD = 4;
         alignas(16) std::array<float, capacity> bufferA, bufferB;
         const auto firstTapAt = [&](int j)
         { return firstIndex + (int)(fraction0 + (double)j * step) + lanczos::FIRST_TAP; };
@@ -772,8 +782,8 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                 }
                 end = good + 1;
             }
-            pair.runLinear(sourceA, sourceB, firstTapAt(end - 1) + lanczos::NUM_TAPS - 1, bufferA.data(),
-                           bufferB.data(), start,
+            const int last = firstTapAt(end - 1) + lanczos::NUM_TAPS - 1;
+            pair.runLinear(sourceA, sourceB, last, bufferA.data(), bufferB.data(), start,
                            [&](auto&& fill)
                            {
                                frames(
@@ -781,7 +791,9 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                                    [&](int i, int index, const lanczos::Weights& weights, float gain)
                                        __attribute__((always_inline)) {
                                            const int firstTap = index + lanczos::FIRST_TAP;
-                                           fill(firstTap + lanczos::NUM_TAPS - 1);
+                                           // Filtering a few samples ahead lets the stores of the
+                                           // values settle before they are read.
+                                           fill(std::min(firstTap + lanczos::NUM_TAPS - 1 + LOOKAHEAD, last));
                                            const int offset = firstTap - start;
                                            float a, b;
                                            lanczos::applyPair(bufferA.data() + offset,
