@@ -172,16 +172,15 @@ inline void computeWeights(double fraction, const Angle& angle, Weights& w) noex
     // vector); the rest runs four taps at a time.
     using detail::Float4;
     using Double2 = double __attribute__((vector_size(16)));
-    using Float2 = float __attribute__((vector_size(8)));
+    using Double4 = double __attribute__((vector_size(32)));
     const Double2 f2{fraction, fraction};
     for (size_t g = 0; g < PADDED_TAPS; g += 4)
     {
         Double2 k01, k23;
         std::memcpy(&k01, detail::TAP_D.data() + g, sizeof(k01));
         std::memcpy(&k23, detail::TAP_D.data() + g + 2, sizeof(k23));
-        const Float2 d01 = __builtin_convertvector(f2 - k01, Float2);
-        const Float2 d23 = __builtin_convertvector(f2 - k23, Float2);
-        const Float4 dg = __builtin_shufflevector(d01, d23, 0, 1, 2, 3);
+        const Double4 d = __builtin_shufflevector(f2 - k01, f2 - k23, 0, 1, 2, 3);
+        const Float4 dg = __builtin_convertvector(d, Float4);
         const Float4 v = a * detail::load4(detail::SIGN_K.data() + g) *
                          (s * detail::load4(cosTable.data() + g) - c * detail::load4(sinTable.data() + g)) /
                          (dg * dg);
