@@ -484,6 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
         WholeNoteCase{"LoopFastReleased", 76, true, false, false, 300.0f, 1.0f, 20.0f, 45000, 2},
         WholeNoteCase{"LoopSlowNoCrossfade", 57, true, false, false, 0.0f, 0.0f, 2.0f, 50000, 1},
         WholeNoteCase{"LoopWithPortions", 76, true, true, true, 500.0f, 3.0f, 10.0f, 30000, 2},
+        // Three octaves up: the filtered stretches of a block come in several pieces.
+        WholeNoteCase{"LoopFarUpStereo", 105, true, false, false, 200.0f, 1.0f, 5.0f, 40000, 2},
         WholeNoteCase{"LoopLongCrossfadeThreeChannels", 69, true, true, false, 3000.0f, 10.0f, 1.0f, 50000,
                       3}),
     [](const auto& info) { return std::string(info.param.name); });
