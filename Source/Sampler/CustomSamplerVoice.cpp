@@ -749,7 +749,6 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         // filters first run through the whole stretch into local buffers, and the frames then read from
         // those: the same values as through the rings, in two tight loops.
         constexpr int capacity = 512;
-        constexpr int LOOKAHEAD = 4;
         alignas(16) std::array<float, capacity> bufferA, bufferB;
         const auto firstTapAt = [&](int j)
         { return firstIndex + (int)(fraction0 + (double)j * step) + lanczos::FIRST_TAP; };
@@ -783,25 +782,17 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                 end = good + 1;
             }
             const int last = firstTapAt(end - 1) + lanczos::NUM_TAPS - 1;
-            pair.runLinear(sourceA, sourceB, last, bufferA.data(), bufferB.data(), start,
-                           [&](auto&& fill)
-                           {
-                               frames(
-                                   j, end,
-                                   [&](int i, int index, const lanczos::Weights& weights, float gain)
-                                       __attribute__((always_inline)) {
-                                           const int firstTap = index + lanczos::FIRST_TAP;
-                                           // Filtering a few samples ahead lets the stores of the
-                                           // values settle before they are read.
-                                           fill(std::min(firstTap + lanczos::NUM_TAPS - 1 + LOOKAHEAD, last));
-                                           const int offset = firstTap - start;
-                                           float a, b;
-                                           lanczos::applyPair(bufferA.data() + offset,
-                                                              bufferB.data() + offset, weights, a, b);
-                                           out[0][i] = gain * a;
-                                           out[1][i] = gain * b;
-                                       });
-                           });
+            pair.fillLinear(sourceA, sourceB, last, bufferA.data(), bufferB.data(), start);
+            frames(
+                j, end,
+                [&](int i, int index, const lanczos::Weights& weights, float gain)
+                    __attribute__((always_inline)) {
+                        const int offset = index + lanczos::FIRST_TAP - start;
+                        float a, b;
+                        lanczos::applyPair(bufferA.data() + offset, bufferB.data() + offset, weights, a, b);
+                        out[0][i] = gain * a;
+                        out[1][i] = gain * b;
+                    });
             j = end;
         }
         pair.finish();

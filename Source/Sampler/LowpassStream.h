@@ -142,22 +142,17 @@ struct LowpassStream
             a.writeIndex = b.writeIndex = w;
         }
 
-        /** Both streams filtered into linear buffers instead of the rings, for a stretch of reads.
-
-            `body(fill)` does the reads; `fill(j)` filters both streams forward through source index j (at
-            most `last`, which is inside the sample), as fillUpTo does. The filtered value of source index j
-            is then at bufferA[j - start] and bufferB[j - start], for every j from `start` on; those below the
-            streams' `next` are taken from the rings, so base <= start <= next and next - start <= RING_SIZE
-            (and start >= 0). The buffers must hold the indices up to `last`. Afterwards the rings and the
-            state are as fillUpTo through `last` would have left them.
+        /** fillUpTo for both streams through `last` (inside the sample), writing the filtered values of the
+            source indices from `start` to `last` to linear buffers as well: index j to bufferA[j - start] and
+            bufferB[j - start]. Those below the streams' `next` come from the rings, so base <= start <= next,
+            next - start <= RING_SIZE and start >= 0. The rings and the state end up as fillUpTo leaves them.
 
             The four sections run as a pipeline, two per vector: in step n section k filters source index
             n - k (sections 0 and 1 of both streams in one vector, 2 and 3 in the other). Each lane computes
-            exactly what Biquad::process does; the steps at either end leave the lanes without a sample in
-            their range unchanged. */
-        template <typename Body>
-        inline void runLinear(const float* sourceA, const float* sourceB, int last, float* bufferA,
-                              float* bufferB, int start, Body&& body) noexcept
+            what Biquad::process does; the steps at either end leave the lanes without a sample in their range
+            unchanged. */
+        inline void fillLinear(const float* sourceA, const float* sourceB, int last, float* bufferA,
+                               float* bufferB, int start) noexcept
         {
             const int first = a.next;
             float* outA = bufferA - start;
@@ -169,10 +164,7 @@ struct LowpassStream
                 outB[j] = b.ring[slot];
             }
             if (last < first)
-            {
-                body([](int) {});
                 return;
-            }
 
             const Mask absMask{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
             const Lanes threshold{1.0e-8f, 1.0e-8f, 1.0e-8f, 1.0e-8f};
@@ -219,26 +211,12 @@ struct LowpassStream
             };
 
             int n = first; // the next step
-            const auto fill = [&](int j) __attribute__((always_inline))
-            {
-                const int target = j + 3;
-                while (n <= target)
-                {
-                    if (n >= first + 3 && n <= last)
-                    {
-                        const int stop = std::min(target, last);
-                        for (; n <= stop; ++n)
-                            step(n, std::false_type{});
-                    }
-                    else
-                    {
-                        step(n, std::true_type{});
-                        ++n;
-                    }
-                }
-            };
-            body(fill);
-            fill(last);
+            for (; n < std::min(first + 3, last + 1); ++n)
+                step(n, std::true_type{});
+            for (; n <= last; ++n)
+                step(n, std::false_type{});
+            for (; n <= last + 3; ++n)
+                step(n, std::true_type{});
 
             const auto lowHalf = [](Lanes v) { return __builtin_shufflevector(v, v, 0, 1, 0, 1); };
             const auto highHalf = [](Lanes v) { return __builtin_shufflevector(v, v, 2, 3, 2, 3); };
@@ -277,13 +255,15 @@ struct LowpassStream
         static inline Lanes section(Lanes y, const std::array<Lanes, 5>& c, Lanes& v1, Lanes& v2,
                                     Mask absMask, Lanes threshold) noexcept
         {
-            Lanes out = c[0] * y + v1;
-            // JUCE_SNAP_TO_ZERO: |out| <= 1e-8 (or NaN) becomes 0.
+            const Lanes out = c[0] * y + v1;
+            // JUCE_SNAP_TO_ZERO: |out| <= 1e-8 (or NaN) becomes 0. The products with the snapped value are
+            // taken before the snap and cleared with it, off the recursion's critical path; they differ from
+            // the products with the snapped 0 at most in the sign of a zero, which no output can show.
             const Mask big = (Lanes)((Mask)out & absMask) > threshold;
-            out = (Lanes)((Mask)out & big);
-            v1 = c[1] * y - c[3] * out + v2;
-            v2 = c[2] * y - c[4] * out;
-            return out;
+            const auto snap = [big](Lanes x) { return (Lanes)((Mask)x & big); };
+            v1 = c[1] * y - snap(c[3] * out) + v2;
+            v2 = c[2] * y - snap(c[4] * out);
+            return snap(out);
         }
 
         LowpassStream& a;
