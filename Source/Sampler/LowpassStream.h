@@ -155,13 +155,11 @@ struct LowpassStream
                                float* bufferB, int start) noexcept
         {
             const int first = a.next;
-            float* outA = bufferA - start;
-            float* outB = bufferB - start;
             for (int j = start; j < first; ++j)
             {
                 const auto slot = (size_t)((j - a.base) % RING_SIZE);
-                outA[j] = a.ring[slot];
-                outB[j] = b.ring[slot];
+                bufferA[j - start] = a.ring[slot];
+                bufferB[j - start] = b.ring[slot];
             }
             if (last < first)
                 return;
@@ -206,8 +204,8 @@ struct LowpassStream
                     if (n - 3 < first)
                         return;
                 }
-                outA[n - 3] = high[2];
-                outB[n - 3] = high[3];
+                bufferA[n - 3 - start] = high[2];
+                bufferB[n - 3 - start] = high[3];
             };
 
             int n = first; // the next step
@@ -228,8 +226,8 @@ struct LowpassStream
             for (int j = std::max(first, next - RING_SIZE); j < next; ++j)
             {
                 const auto slot = (size_t)((j - a.base) % RING_SIZE);
-                a.ring[slot] = a.ring[slot + RING_SIZE] = outA[j];
-                b.ring[slot] = b.ring[slot + RING_SIZE] = outB[j];
+                a.ring[slot] = a.ring[slot + RING_SIZE] = bufferA[j - start];
+                b.ring[slot] = b.ring[slot + RING_SIZE] = bufferB[j - start];
             }
             a.next = b.next = next;
             a.writeIndex = b.writeIndex = (next - a.base) % RING_SIZE;
