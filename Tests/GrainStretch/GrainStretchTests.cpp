@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <latch>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -221,9 +222,8 @@ TEST_P(GrainStretchGeometry, HopGrainSizeAndInputBound)
     const InputChunk range = s.specifyGrain({1000.0, 1.0, 1.0, true});
     EXPECT_EQ(range.end - range.begin, 8 * c.hop);
     EXPECT_EQ(range.begin + range.end, 2 * 1000);
-    const long long expected =
-        static_cast<long long>(std::floor(128.0 * c.hop * c.inputRate / c.outputRate)) + 1;
-    EXPECT_EQ(s.maxInputFrameCount(), std::max<long long>(expected, 8 * c.hop));
+    // The input bound is one grain: grains at every pitch and speed are checked against it below.
+    EXPECT_EQ(s.maxInputFrameCount(), 8 * c.hop);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -357,26 +357,35 @@ TEST(GrainStretchIdentityChunks, EveryChunkIsOneHopAndSpansOneHopOfInput)
 TEST(GrainStretchAlignment, PrerollRecipeLandsOnTheStartFrame)
 {
     const Signal source = richSignal(1, 30000);
-    for (double start : {0.0, 777.0, 12345.0})
+    // A fresh instance for each start, then one instance for all of them in turn: after a reset no chunk may
+    // begin with a grain from before it, or the recipe would stop on a chunk whose old grain happened to
+    // bracket the start position.
+    for (bool fresh : {true, false})
     {
-        Player player({48000, 48000}, source);
-        player.start(start, 1.0, 1.0);
-        int grains = 0;
-        OutputChunk c{};
-        do
+        std::unique_ptr<Player> player;
+        for (double start : {0.0, 777.0, 12345.0, 777.0, 0.0})
         {
-            c = player.grain();
-            ++grains;
-        } while (!(c.frameCount > 0 && !std::isnan(c.request[0]->position) &&
-                   c.request[0]->position <= start && start <= c.request[1]->position));
-        int index = static_cast<int>(std::lround(start - c.request[0]->position));
-        if (index >= c.frameCount)
-        {
-            c = player.grain();
-            index = 0;
+            if (fresh || player == nullptr)
+                player = std::make_unique<Player>(SampleRates{48000, 48000}, source);
+            player->start(start, 1.0, 1.0);
+            int grains = 0;
+            OutputChunk c{};
+            do
+            {
+                c = player->grain();
+                ++grains;
+            } while (!(c.frameCount > 0 && !std::isnan(c.request[0]->position) &&
+                       c.request[0]->position <= start && start <= c.request[1]->position));
+            int index = static_cast<int>(std::lround(start - c.request[0]->position));
+            if (index >= c.frameCount)
+            {
+                c = player->grain();
+                index = 0;
+            }
+            EXPECT_LE(grains, 4);
+            EXPECT_NEAR(c.data[index], source[0][static_cast<size_t>(start)], 1e-5)
+                << "start " << start << (fresh ? ", fresh instance" : ", instance played before");
         }
-        EXPECT_LE(grains, 4);
-        EXPECT_NEAR(c.data[index], source[0][static_cast<size_t>(start)], 1e-5) << "start " << start;
     }
 }
 

@@ -350,13 +350,9 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    int maxInputFrameCount() const
-    {
-        // Sized as for input-side resampling over the full pitch range, and never below one grain.
-        const double frames = std::floor(8.0 * hop * (1 << maxPitchOctaves) * rateRatio) + 1.0;
-        return static_cast<int>(
-            std::clamp(frames, static_cast<double>(fftSize), static_cast<double>(INT_MAX)));
-    }
+    // Every grain reads exactly one analysis frame at any pitch and speed, because the pitch is applied
+    // when the lapped output is resampled: callers that size their input by this hold no more than a grain.
+    int maxInputFrameCount() const { return fftSize; }
 
     int maxOutputFrameCount() const { return maxOutput; }
     int synthesisHop() const { return hop; }
@@ -398,6 +394,8 @@ public:
             std::clamp(clampPitch(request.pitch) * rateRatio, minPitch * rateRatio, maxPitch * rateRatio);
         slot.centre = roundToFrame(request.position);
         slot.continuous = previous.valid && !request.reset;
+        if (request.reset)
+            forgetOlderGrains();
         if (slot.continuous)
         {
             slot.hop = slot.centre - previous.centre;
@@ -416,6 +414,20 @@ public:
 
         const long long centre = roundToFrame(request.position - bufferStartPosition);
         return {clampToInt(centre - fftSize / 2), clampToInt(centre + fftSize / 2)};
+    }
+
+    // After a reset the positions of the grains before it no longer describe this playback: a chunk that
+    // begins with one of them says so with an invalid request, so that no caller aligns to it. Their sound
+    // still fades out in the lapped signal.
+    void forgetOlderGrains()
+    {
+        for (int k = 1; k < slotCount; ++k)
+        {
+            Slot& older = slots[static_cast<size_t>((newest + k) % slotCount)];
+            older.valid = false;
+            older.continuous = false;
+            older.request.position = std::nan("");
+        }
     }
 
     void analyseGrain(const float* data, intptr_t stride, int muteHead, int muteTail)
