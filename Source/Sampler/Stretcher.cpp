@@ -34,17 +34,23 @@ BungeeStretcher::~BungeeStretcher() = default;
 void BungeeStretcher::reset(int newSampleRate)
 {
     sampleRate = newSampleRate;
-    outputRate = 0;
     pitch = 1.0f;
     speed = 1.0f;
     inputFramesPerOutput = 0.0f;
     extraRatio = 1.0f;
+    // Every sample load resets the stretchers of all voices and sets their rate again right after. The
+    // instance is put aside until then and taken back when the new sample needs one for the same rates and
+    // channel count, so that a load does not make hundreds of instances again. Every playback starts with a
+    // reset grain, so nothing of what it played before is heard.
+    spare = std::move(instance);
+    spareRates = {instanceInputRate, outputRate};
+    spareChannels = instanceChannels;
+    outputRate = 0;
     instanceInputRate = 0;
-    instance.reset();
     instanceChannels = 0;
     request = {};
     chunk = {};
-    input.setSize(0, 0);
+    input.setSize(0, 0, false, false, true);
     outputIndex = 0;
     fedFrom = 0;
     fedTo = INT_MAX;
@@ -75,16 +81,24 @@ void BungeeStretcher::createInstance(int inputRate)
     fedTo = INT_MAX;
 
     const int channels = sample.getNumChannels();
-    if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
-        return;
-    void* state = functions->create({inputRate, outputRate}, channels, 0);
-    if (state == nullptr)
-        return;
-    instance.reset(state);
+    const bool spareFits = spare != nullptr && spareRates.input == inputRate && spareRates.output == outputRate &&
+                           spareChannels == channels;
+    if (spareFits)
+        instance = std::move(spare);
+    spare.reset();
+    if (instance == nullptr)
+    {
+        if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
+            return;
+        void* state = functions->create({inputRate, outputRate}, channels, 0);
+        if (state == nullptr)
+            return;
+        instance.reset(state);
+    }
 
     // One channel holding a whole grain of every sample channel, sized once for the largest grain.
-    const long long frames = (long long)channels * (long long)functions->maxInputFrameCount(state);
-    input.setSize(1, (int)std::min<long long>(frames, INT_MAX));
+    const long long frames = (long long)channels * (long long)functions->maxInputFrameCount(instance.get());
+    input.setSize(1, (int)std::min<long long>(frames, INT_MAX), false, false, true);
     instanceInputRate = inputRate;
     instanceChannels = channels;
 }

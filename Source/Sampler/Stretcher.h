@@ -38,7 +38,8 @@ public:
     BungeeStretcher(const BungeeStretcher&) = delete;
     BungeeStretcher& operator=(const BungeeStretcher&) = delete;
 
-    /** Back to a fresh, unprepared stretcher over the sample at this rate: no instance. */
+    /** Back to a fresh, unprepared stretcher over the sample at this rate: no instance. The old instance is
+        kept aside for the rate set-up that follows, which takes it back when it fits the new sample. */
     void reset(int newSampleRate);
 
     /** Creates the instance for the sample's rate and this output rate (kept when it already has exactly
@@ -110,6 +111,10 @@ private:
     const grainstretch::Functions* functions;
     Instance instance;
     int instanceChannels = 0;
+    // The instance a reset put aside, with the rates and channel count it was made for.
+    Instance spare;
+    grainstretch::SampleRates spareRates{};
+    int spareChannels = 0;
     grainstretch::Request request{};
     grainstretch::OutputChunk chunk{};
     juce::AudioBuffer<float> input;

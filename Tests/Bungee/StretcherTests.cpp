@@ -2,6 +2,7 @@
 // output exactly at the start position, silence outside the sample, the stash, the hand-over between
 // stretchers and the speeds the driver must survive.
 
+#include "AllocationCounter.h"
 #include "Sampler/Stretcher.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,48 @@ TEST(StretcherRates, FreshStretcherIsSilentAndRateSetUpSizesTheGrainInput)
     EXPECT_FALSE(s.hasInstance());
 }
 
+// A sample load resets the stretcher and sets its rate again: an instance that fits the new sample's rates and
+// channels is taken back without allocating, and it plays the new sample exactly from its start.
+TEST(StretcherRates, RateSetUpAfterAResetTakesBackAFittingInstance)
+{
+    juce::AudioBuffer<float> sample = noise(2, 30000, 1);
+    BungeeStretcher s(sample, rate);
+    s.setOutputRate(rate);
+    s.initialize(2000.0L, 1.0f, 1.0f);
+    pullFrames(s, 2, 5000);
+
+    sample.makeCopyOf(noise(2, 30000, 2));
+    s.reset(rate);
+    EXPECT_FALSE(s.hasInstance());
+    {
+        SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+        testalloc::AllocationCounter counter;
+        s.setOutputRate(rate);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    ASSERT_TRUE(s.hasInstance());
+    const int capacity = s.getInputCapacity();
+    s.initialize(1000.0L, 1.0f, 1.0f);
+    auto out = pullFrames(s, 2, 8000);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT(largestDifference(out.getReadPointer(c), sample.getReadPointer(c, 1000), 8000), 1.0e-4f) << c;
+
+    // Another channel count or rate needs another instance.
+    sample.makeCopyOf(noise(1, 30000, 3));
+    s.reset(rate);
+    s.setOutputRate(rate);
+    ASSERT_TRUE(s.hasInstance());
+    EXPECT_EQ(s.getInputCapacity(), capacity / 2);
+    s.initialize(1000.0L, 1.0f, 1.0f);
+    out = pullFrames(s, 1, 8000);
+    EXPECT_LT(largestDifference(out.getReadPointer(0), sample.getReadPointer(0, 1000), 8000), 1.0e-4f);
+
+    s.reset(44100);
+    s.setOutputRate(rate);
+    EXPECT_EQ(s.getInstanceInputRate(), 44100);
+    EXPECT_EQ(s.getOutputRate(), rate);
+}
+
 //==============================================================================
 // Where the output starts
 
@@ -175,6 +218,22 @@ TEST_P(StartPosition, FirstPulledFrameIsTheSoundAtTheStartPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stretcher, StartPosition, ::testing::Values(0.0, 1.0, 1000.0, 4097.0, 12345.0));
+
+// A voice's stretcher plays note after note: each starts at its own start position, wherever the last one
+// was, and in either direction.
+TEST(StartPosition, EveryPlaybackStartsAtItsStartPosition)
+{
+    const auto sample = noise(1, 40000);
+    BungeeStretcher s(sample, rate);
+    s.setOutputRate(rate);
+    for (const double start : {2000.0, 1000.0, 20000.0, 1500.0, 1500.0, 0.0, 30000.0})
+    {
+        s.initialize((long double)start, 1.0f, 1.0f);
+        const auto out = pullFrames(s, 1, 6000);
+        EXPECT_LT(largestDifference(out.getReadPointer(0), sample.getReadPointer(0, (int)start), 6000), 1.0e-4f)
+            << start;
+    }
+}
 
 struct NoPrerollSoundCase
 {
@@ -205,6 +264,22 @@ INSTANTIATE_TEST_SUITE_P(Stretcher, NoPrerollSound,
                                            NoPrerollSoundCase{0.5f, 1.0f, 1.0e-5f},
                                            NoPrerollSoundCase{2.0f, 0.5f, 1.0e-5f},
                                            NoPrerollSoundCase{0.03f, 1.0f, 1.0e-5f}));
+
+// A voice's stretcher plays note after note: what the last note left in the instance never sounds in the next.
+TEST(NoPrerollSound, NothingOfThePreviousPlaybackSounds)
+{
+    auto sample = noise(1, 40000);
+    sample.clear(0, 20000, 20000);
+    BungeeStretcher s(sample, rate);
+    s.setOutputRate(rate);
+    for (const float pitch : {1.0f, 0.5f, 2.0f})
+    {
+        s.initialize(5000.0L, pitch, 1.0f);
+        ASSERT_GT(pullFrames(s, 1, 6000).getMagnitude(0, 0, 6000), 0.1f);
+        s.initialize(25000.0L, pitch, 1.0f);
+        EXPECT_LE(pullFrames(s, 1, 8000).getMagnitude(0, 0, 8000), 1.0e-5f) << pitch;
+    }
+}
 
 struct AlignmentCase
 {
