@@ -732,10 +732,8 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                 pair.fillUpTo(sourceA, sourceB, length, std::min(lastTap, length - 1));
             if (firstTap >= lead.base && firstTap >= 0 && lastTap < length)
             {
-                // Both rings hold the same source indices in the same slots.
-                const int slot = (firstTap - lead.base) % LowpassStream::RING_SIZE;
                 float a, b;
-                lanczos::applyPair(lead.ring.data() + slot, second.ring.data() + slot, weights, a, b);
+                lanczos::applyPair(lead.window(firstTap), second.window(firstTap), weights, a, b);
                 out[0][i] = gain * a;
                 out[1][i] = gain * b;
             }
