@@ -1,36 +1,9 @@
+#include "AllocationCounter.h"
 #include "TestSignals.h"
 
 #include "pitchtrack/PitchTracker.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long> allocations{0};
-} // namespace
-
-// Counts every allocation of this test program, so that the per-sample path can be checked to make none.
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -51,7 +24,8 @@ TEST(RealTime, TickAndResetNeverAllocate)
     pitchtrack::PitchTracker tracker;
     ASSERT_TRUE(tracker.prepare(spec.sampleRate, 50.0f, 20000.0f));
 
-    const long before = allocations.load();
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    testalloc::AllocationCounter counter;
     int accepted = 0;
     for (float sample : tone)
         accepted += tracker.tick(sample);
@@ -59,9 +33,7 @@ TEST(RealTime, TickAndResetNeverAllocate)
     for (float sample : noise)
         accepted += tracker.tick(sample);
     const float estimate = tracker.predictFrequency() + tracker.getClarity() + tracker.getFrameClarity();
-    const long after = allocations.load();
-
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(counter.count(), 0u);
     EXPECT_GT(accepted, 0);
     EXPECT_GE(estimate, 0.0f);
 }
