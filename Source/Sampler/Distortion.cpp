@@ -27,8 +27,7 @@ Distortion::Settings Distortion::mapSettings(float density, float highpass, floa
 
 void Distortion::initialize(int numChannels, int sampleRate)
 {
-    const int pairs = std::max(0, numChannels / 2 + numChannels % 2);
-    distortions.resize((size_t)pairs);
+    distortions.resize((size_t)channelPairsFor(numChannels));
     for (auto& distortion : distortions)
     {
         distortion = std::make_unique<fxcore::DensityDistortion>();
@@ -54,14 +53,8 @@ void Distortion::process(juce::AudioBuffer<float>& buffer, int numSamples, int s
 {
     if (numSamples <= 0)
         return;
-    const int channels = buffer.getNumChannels();
     // Only the pairs the shapers were set up for; channels beyond them get the gain alone.
-    const int pairs = std::min((int)distortions.size(), channels / 2 + channels % 2);
-    for (int k = 0; k < pairs; ++k)
-    {
-        float* left = buffer.getWritePointer(2 * k, startSample);
-        float* right = 2 * k + 1 < channels ? buffer.getWritePointer(2 * k + 1, startSample) : left;
-        distortions[(size_t)k]->process(left, right, numSamples);
-    }
+    forEachChannelPair(buffer, startSample, (int)distortions.size(), [&](int k, float* left, float* right)
+                       { distortions[(size_t)k]->process(left, right, numSamples); });
     buffer.applyGain(startSample, numSamples, outputGain);
 }

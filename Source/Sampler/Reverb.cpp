@@ -7,8 +7,7 @@
 
 void Reverb::initialize(int numChannels, int sampleRate)
 {
-    const int pairs = std::max(0, numChannels / 2 + numChannels % 2);
-    reverbs.resize((size_t)pairs);
+    reverbs.resize((size_t)channelPairsFor(numChannels));
     for (auto& reverb : reverbs)
     {
         reverb = std::make_unique<fxcore::CombReverb>();
@@ -42,13 +41,7 @@ void Reverb::process(juce::AudioBuffer<float>& buffer, int numSamples, int start
 {
     if (numSamples <= 0)
         return;
-    const int channels = buffer.getNumChannels();
     // Only the pairs the reverb was set up for; channels beyond them pass unchanged.
-    const int pairs = std::min((int)reverbs.size(), channels / 2 + channels % 2);
-    for (int k = 0; k < pairs; ++k)
-    {
-        float* left = buffer.getWritePointer(2 * k, startSample);
-        float* right = 2 * k + 1 < channels ? buffer.getWritePointer(2 * k + 1, startSample) : left;
-        reverbs[(size_t)k]->process(left, right, left, right, numSamples);
-    }
+    forEachChannelPair(buffer, startSample, (int)reverbs.size(), [&](int k, float* left, float* right)
+                       { reverbs[(size_t)k]->process(left, right, left, right, numSamples); });
 }
