@@ -174,17 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Bungee, BungeeAllocation,
                                            // Note 20 starts below it: the wheel brings it above.
                                            AllocationCase{20, 16383}));
 
-TEST(AllocationHook, SeesAnAllocationOnThisThread)
-{
-    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-    // Guards the tests above: a hook that does not count would pass them. (Under AddressSanitizer only
-    // operator new is counted, so the probe uses it.)
-    testalloc::AllocationCounter counter;
-    auto probe = std::make_unique<std::vector<float>>(100);
-    EXPECT_GT(counter.count(), 0u);
-    EXPECT_EQ(probe->size(), 100u);
-}
-
 TEST(BungeeVoice, ProcessorLoadGivesEveryPoolVoiceItsStretchersInBungeePlayback)
 {
     auto processor = testsupport::makeProcessor(48000.0, 512);

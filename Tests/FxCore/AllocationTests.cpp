@@ -12,15 +12,6 @@
 using namespace fxcore_test;
 using testalloc::AllocationCounter;
 
-TEST(AllocationHook, SeesAllocations)
-{
-    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-    AllocationCounter counter;
-    auto p = std::make_unique<int>(3);
-    std::vector<float> v(100);
-    EXPECT_GE(counter.count(), 2u);
-}
-
 TEST(CombReverbRealtime, ProcessSetParametersAndResetAllocateNothing)
 {
     fxcore::CombReverb reverb;

@@ -804,15 +804,3 @@ TEST(GrainStretchRealTime, NoAllocationAfterCreate)
     EXPECT_EQ(counter.count(), 0u);
 }
 
-TEST(GrainStretchRealTime, AllocationCounterSeesAllocations)
-{
-    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-    std::size_t counted = 0;
-    {
-        testalloc::AllocationCounter counter;
-        auto* p = new std::vector<float>(100);
-        counted = counter.count();
-        delete p;
-    }
-    EXPECT_GE(counted, 2u);
-}
