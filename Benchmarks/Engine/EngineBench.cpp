@@ -6,66 +6,26 @@
 //
 //   cmake --build build-engine --target engine_bench && build-engine/Benchmarks/Engine/engine_bench
 
-#include "PluginProcessor.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <memory>
+#include "VoiceBench.h"
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-
-struct Synth : juce::Synthesiser
-{
-    using juce::Synthesiser::startVoice;
-};
-
-struct Engine
-{
-    Engine(int numVoices, bool lowpass)
-    {
-        juce::AudioBuffer<float> sample(2, 48000 * 10);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < sample.getNumSamples(); ++i)
-                sample.setSample(ch, i,
-                                 0.3f * std::sin(0.031f * (float)i + (float)ch) +
-                                     0.2f * std::sin(0.0071f * (float)i));
-        processor.loadSample(sample, 48000, true, "bench");
-        set(PluginParameters::IS_LOOPING, 1.0f);
-        if (lowpass)
-        {
-            // 7.02 semitones up: speed 1.5.
-            set(PluginParameters::SEMITONE_TUNING, 7.0f);
-            set(PluginParameters::CENT_TUNING, 2.0f);
-        }
-
-        auto* sound = synth.addSound(new BlankSynthesizerSound());
-        for (int i = 0; i < numVoices; ++i)
-            synth.addVoice(new CustomSamplerVoice(processor.samplerParameters, blockSize, true));
-        synth.setCurrentPlaybackSampleRate(rate);
-        for (int i = 0; i < numVoices; ++i)
-            synth.startVoice(synth.getVoice(i), sound, 1 + i % 16, 69, 1.0f);
-    }
-
-    void set(const juce::String& id, float value)
-    {
-        auto* p = processor.apvts.getParameter(id);
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-    }
-
-    TovrelAudioProcessor processor;
-    Synth synth;
-};
+using namespace voicebench;
 
 void renderVoices(benchmark::State& state, bool lowpass)
 {
     const int numVoices = (int)state.range(0);
-    Engine engine(numVoices, lowpass);
-    auto* voice = dynamic_cast<CustomSamplerVoice*>(engine.synth.getVoice(0));
-    if (voice->lowpassActive != lowpass)
+    Rig rig(numVoices,
+            [lowpass](Rig& r)
+            {
+                if (lowpass)
+                {
+                    // 7.02 semitones up: speed 1.5.
+                    r.set(PluginParameters::SEMITONE_TUNING, 7.0f);
+                    r.set(PluginParameters::CENT_TUNING, 2.0f);
+                }
+            });
+    if (rig.voice().lowpassActive != lowpass)
     {
         state.SkipWithError("the low-pass is not in the expected state");
         return;
@@ -77,17 +37,13 @@ void renderVoices(benchmark::State& state, bool lowpass)
     for (auto _ : state)
     {
         out.clear();
-        engine.synth.renderNextBlock(out, midi, 0, blockSize);
+        rig.synth.renderNextBlock(out, midi, 0, blockSize);
         benchmark::DoNotOptimize(out.getReadPointer(0));
         benchmark::ClobberMemory();
     }
 
-    const double voiceFrames = (double)numVoices * blockSize;
-    state.counters["ns_per_voice_frame"] = benchmark::Counter(
-        voiceFrames * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["realtime_voices"] =
-        benchmark::Counter(voiceFrames / rate, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["speed"] = voice->speed;
+    setVoiceCounters(state, (double)numVoices * blockSize);
+    state.counters["speed"] = rig.voice().speed;
 }
 
 void BM_LowpassOff(benchmark::State& state)
