@@ -1,6 +1,7 @@
 #include "grainstretch/GrainStretch.h"
 
 #include "Fft.h"
+#include "PageBlock.h"
 #include "Simd.h"
 
 #include <algorithm>
@@ -247,12 +248,6 @@ const SharedTables& sharedTables(int log2Hop)
     return *entry;
 }
 
-// Storage handed out without initialisation: every array below is written before it is read, except
-// the overlap-add accumulator, which is cleared explicitly.
-struct AlignedDelete
-{
-    void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{64}); }
-};
 
 struct Slot
 {
@@ -326,8 +321,8 @@ public:
         const size_t outputAt = reserve(scratchBytes);
         const size_t loneWorkAt = channels % 2 != 0 ? reserve(2 * sizeof(float) * size) : 0;
 
-        storage.reset(new (std::align_val_t{64}) std::byte[offset]);
-        std::byte* base = storage.get();
+        storage = std::make_unique<PageBlock>(offset);
+        std::byte* base = storage->data();
         spectra = reinterpret_cast<Complex*>(base + spectraAt);
         for (size_t i = 0; i < 2; ++i)
         {
@@ -336,7 +331,8 @@ public:
             energy[i] = reinterpret_cast<float*>(base + energyAt[i]);
         }
         accumulator = reinterpret_cast<float*>(base + accumulatorAt);
-        std::fill(accumulator, accumulator + static_cast<size_t>(accumulatorStride) * channelCountSize, 0.0f);
+        // The block comes zeroed, so the overlap-add accumulator starts silent; every other array is written
+        // before it is read.
         output = reinterpret_cast<float*>(base + outputAt);
         rotation = reinterpret_cast<Complex*>(output);
         peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
@@ -1012,7 +1008,7 @@ private:
     int newest = 0;
     bool analysed = false;
 
-    std::unique_ptr<std::byte[], AlignedDelete> storage;
+    std::unique_ptr<PageBlock> storage;
     Complex* spectra = nullptr;
     // Summed analysis spectrum, its rotated (output) version and its energy, for this grain and the
     // previous one; previousIndex selects the previous grain's.
