@@ -420,6 +420,39 @@ TEST(ThroughTheModule, EmbeddedSampleSurvivesAHostRoundTrip)
         }));
 }
 
+TEST(ThroughTheModule, HostRefusesAFileClaimingMoreFramesThanABufferHolds)
+{
+    // An eight-bit mono WAV whose data chunk claims 2^32 - 16 bytes, and holds four.
+    juce::MemoryOutputStream wav;
+    wav.write("RIFF", 4);
+    wav.writeInt(40);
+    wav.write("WAVEfmt ", 8);
+    wav.writeInt(16);
+    wav.writeShort(1);
+    wav.writeShort(1);
+    wav.writeInt(48000);
+    wav.writeInt(48000);
+    wav.writeShort(1);
+    wav.writeShort(8);
+    wav.write("data", 4);
+    wav.writeInt((int)0xfffffff0u);
+    wav.writeInt(0x80808080);
+
+    TempFolder temp;
+    const auto file = temp.file("claims-too-much.wav");
+    ASSERT_TRUE(file.replaceWithData(wav.getData(), wav.getDataSize()));
+
+    auto plugin = testsupport::loadBuiltModule();
+    ASSERT_NE(plugin, nullptr);
+    for (const auto embed : {true, false})
+    {
+        juce::String error;
+        EXPECT_FALSE(embed ? hostkit::loadSampleThroughState(*plugin, file, error)
+                           : hostkit::loadSampleByReference(*plugin, file, error));
+        EXPECT_TRUE(error.startsWith("cannot read")) << error;
+    }
+}
+
 namespace
 {
 /** A saved state with a small embedded sample, and its tree for editing. */

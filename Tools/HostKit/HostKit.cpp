@@ -1,5 +1,7 @@
 #include "HostKit.h"
 
+#include <limits>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -367,14 +369,25 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    // A header can claim any length: one that no buffer can hold is refused rather than truncated.
+    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
+        || reader->lengthInSamples > std::numeric_limits<int>::max())
     {
         error = "cannot read " + sample.getFullPathName();
         return false;
     }
 
     const int length = (int)reader->lengthInSamples;
-    juce::AudioBuffer<float> audio((int)reader->numChannels, length);
+    juce::AudioBuffer<float> audio;
+    try
+    {
+        audio.setSize((int)reader->numChannels, length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "not enough memory to decode " + sample.getFullPathName();
+        return false;
+    }
     reader->read(&audio, 0, length, 0, true, true);
 
     juce::MemoryBlock wav;
