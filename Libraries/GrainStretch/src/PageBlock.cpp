@@ -12,7 +12,8 @@
 #endif
 
 #if defined(GRAINSTRETCH_HEAP_BLOCKS)
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #elif defined(_WIN32)
 #include <windows.h>
 #else
@@ -24,8 +25,13 @@ namespace grainstretch
 PageBlock::PageBlock(std::size_t bytes) : size(bytes == 0 ? 1 : bytes)
 {
 #if defined(GRAINSTRETCH_HEAP_BLOCKS)
-    block = static_cast<std::byte*>(::operator new(size, std::align_val_t{64}));
-    std::memset(block, 0, size);
+    // A large calloc'd block is fresh zeroed pages under the sanitizer too, so it stays untouched until used.
+    constexpr std::size_t alignment = 64;
+    heapAllocation = std::calloc(size + alignment - 1, 1);
+    if (heapAllocation == nullptr)
+        throw std::bad_alloc();
+    const auto address = reinterpret_cast<std::uintptr_t>(heapAllocation);
+    block = static_cast<std::byte*>(heapAllocation) + ((alignment - address % alignment) % alignment);
 #elif defined(_WIN32)
     block = static_cast<std::byte*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
@@ -43,7 +49,7 @@ PageBlock::~PageBlock()
     if (block == nullptr)
         return;
 #if defined(GRAINSTRETCH_HEAP_BLOCKS)
-    ::operator delete(block, std::align_val_t{64});
+    std::free(heapAllocation);
 #elif defined(_WIN32)
     VirtualFree(block, 0, MEM_RELEASE);
 #else

@@ -8,8 +8,9 @@ namespace grainstretch
 
     An instance's working memory is large, and most of it stays untouched until the instance plays. Taken
     from the heap, it would land on pages that earlier instances touched, so that a process making and
-    dropping many instances keeps ever more of them resident. Sanitizer builds take it from the heap, where
-    the sanitizer watches its bounds. Throws std::bad_alloc when the memory is not there. */
+    dropping many instances keeps ever more of them resident. Sanitizer builds take it from calloc, where the
+    sanitizer watches its bounds and a large block is still fresh, untouched pages. Throws std::bad_alloc when
+    the memory is not there. */
 class PageBlock
 {
 public:
@@ -25,5 +26,6 @@ public:
 private:
     std::byte* block = nullptr;
     std::size_t size = 0;
+    void* heapAllocation = nullptr; // what calloc gave, in sanitizer builds
 };
 } // namespace grainstretch
