@@ -34,7 +34,7 @@ tovrel_install() {
 tovrel_jobs() {
     local cores
     cores="$(nproc)"
-    # Linking the module and the test programs needs memory; keep a margin.
+    # One job per core the process may use (nproc honours an affinity mask such as taskset's).
     echo $(( cores > 1 ? cores : 1 ))
 }
 
