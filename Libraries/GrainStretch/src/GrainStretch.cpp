@@ -189,9 +189,10 @@ int clampToInt(long long value)
 // two windows. Built once per hop size, on first use, and kept for the life of the process.
 struct SharedTables
 {
-    explicit SharedTables(int log2Hop) : fftSize(8 << log2Hop), fft(log2Hop + 3)
+    explicit SharedTables(int log2Hop) : fft(log2Hop + 3)
     {
         const int hop = 1 << log2Hop;
+        const int fftSize = fft.size();
         analysisWindow.resize(static_cast<size_t>(fftSize));
         for (int i = 0; i < fftSize; ++i)
         {
@@ -227,7 +228,6 @@ struct SharedTables
     SharedTables(const SharedTables&) = delete;
     SharedTables& operator=(const SharedTables&) = delete;
 
-    const int fftSize;
     const Fft fft;
     std::vector<float> analysisWindow;
     std::vector<float> synthesisWindow;
@@ -247,7 +247,6 @@ const SharedTables& sharedTables(int log2Hop)
         entry = std::make_unique<const SharedTables>(log2Hop);
     return *entry;
 }
-
 
 struct Slot
 {
@@ -421,7 +420,6 @@ public:
         {
             Slot& older = slots[static_cast<size_t>((newest + k) % slotCount)];
             older.valid = false;
-            older.continuous = false;
             older.request.position = std::nan("");
         }
     }

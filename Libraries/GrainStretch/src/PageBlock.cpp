@@ -46,8 +46,6 @@ PageBlock::PageBlock(std::size_t bytes) : size(bytes == 0 ? 1 : bytes)
 
 PageBlock::~PageBlock()
 {
-    if (block == nullptr)
-        return;
 #if defined(GRAINSTRETCH_HEAP_BLOCKS)
     std::free(heapAllocation);
 #elif defined(_WIN32)

@@ -14,7 +14,6 @@ namespace grainstretch
 class PageBlock
 {
 public:
-    PageBlock() = default;
     explicit PageBlock(std::size_t bytes);
     ~PageBlock();
 

@@ -139,11 +139,6 @@ inline F4 operator-(F4 a, F4 b)
     return lanes(a, b, [](float x, float y) { return x - y; });
 }
 
-inline F4 operator-(F4 a)
-{
-    return F4{{-a[0], -a[1], -a[2], -a[3]}};
-}
-
 inline F4 operator*(F4 a, F4 b)
 {
     return lanes(a, b, [](float x, float y) { return x * y; });
