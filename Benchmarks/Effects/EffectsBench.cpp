@@ -25,8 +25,9 @@ void BM_Voice(benchmark::State& state)
     Rig rig(1,
             [effects](Rig& r)
             {
-                for (const auto* id : {&PluginParameters::DISTORTION_ENABLED, &PluginParameters::CHORUS_ENABLED,
-                                       &PluginParameters::REVERB_ENABLED, &PluginParameters::EQ_ENABLED})
+                for (const auto* id :
+                     {&PluginParameters::DISTORTION_ENABLED, &PluginParameters::CHORUS_ENABLED,
+                      &PluginParameters::REVERB_ENABLED, &PluginParameters::EQ_ENABLED})
                     r.set(*id, effects ? 1.0f : 0.0f);
                 r.set(PluginParameters::DISTORTION_DENSITY, 0.3f);
                 r.set(PluginParameters::DISTORTION_HIGHPASS, 0.2f);

@@ -62,8 +62,8 @@ struct Rig
     Synth synth;
 };
 
-/** "ns_per_voice_frame": the cost of one voice for one (stereo) frame; "realtime_voices": how many such voices
-    one core renders in real time. `voiceFrames` is what one iteration renders. */
+/** "ns_per_voice_frame": the cost of one voice for one (stereo) frame; "realtime_voices": how many such
+   voices one core renders in real time. `voiceFrames` is what one iteration renders. */
 inline void setVoiceCounters(benchmark::State& state, double voiceFrames)
 {
     state.counters["ns_per_voice_frame"] = benchmark::Counter(

@@ -754,14 +754,14 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
         for (int j = 0; j < count;)
         {
             const int firstTap = firstTapAt(j);
-            const int start = std::min(firstTap, lead.next);
+            const int bufferStart = std::min(firstTap, lead.next);
             const auto fits = [&](int k)
             {
                 const int lastTap = firstTapAt(k) + lanczos::NUM_TAPS - 1;
-                return lastTap < length && lastTap - start < capacity;
+                return lastTap < length && lastTap - bufferStart < capacity;
             };
-            if (chunk < 1 || firstTap < lead.base || start < 0 ||
-                start < lead.next - LowpassStream::RING_SIZE || !fits(j))
+            if (chunk < 1 || firstTap < lead.base || bufferStart < 0 ||
+                bufferStart < lead.next - LowpassStream::RING_SIZE || !fits(j))
             {
                 frames(j, j + 1, ringRead);
                 ++j;
@@ -780,12 +780,12 @@ void CustomSamplerVoice::renderQuietRun(VoiceContext& c, int start, int count, f
                 end = good + 1;
             }
             const int last = firstTapAt(end - 1) + lanczos::NUM_TAPS - 1;
-            pair.fillLinear(sourceA, sourceB, last, bufferA.data(), bufferB.data(), start);
+            pair.fillLinear(sourceA, sourceB, last, bufferA.data(), bufferB.data(), bufferStart);
             frames(
                 j, end,
                 [&](int i, int index, const lanczos::Weights& weights, float gain)
                     __attribute__((always_inline)) {
-                        const int offset = index + lanczos::FIRST_TAP - start;
+                        const int offset = index + lanczos::FIRST_TAP - bufferStart;
                         float a, b;
                         lanczos::applyPair(bufferA.data() + offset, bufferB.data() + offset, weights, a, b);
                         out[0][i] = gain * a;

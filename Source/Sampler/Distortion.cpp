@@ -2,7 +2,6 @@
 
 #include "SamplerParameters.h"
 
-#include <algorithm>
 #include <cmath>
 
 Distortion::Settings Distortion::mapSettings(float density, float highpass, float mix) noexcept
@@ -54,7 +53,8 @@ void Distortion::process(juce::AudioBuffer<float>& buffer, int numSamples, int s
     if (numSamples <= 0)
         return;
     // Only the pairs the shapers were set up for; channels beyond them get the gain alone.
-    forEachChannelPair(buffer, startSample, (int)distortions.size(), [&](int k, float* left, float* right)
+    forEachChannelPair(buffer, startSample, (int)distortions.size(),
+                       [&](int k, float* left, float* right)
                        { distortions[(size_t)k]->process(left, right, numSamples); });
     buffer.applyGain(startSample, numSamples, outputGain);
 }

@@ -157,9 +157,8 @@ struct LowpassStream
             const int first = a.next;
             for (int j = start; j < first; ++j)
             {
-                const auto slot = (size_t)((j - a.base) % RING_SIZE);
-                bufferA[j - start] = a.ring[slot];
-                bufferB[j - start] = b.ring[slot];
+                bufferA[j - start] = a.at(j);
+                bufferB[j - start] = b.at(j);
             }
             if (last < first)
                 return;

@@ -2,7 +2,6 @@
 
 #include "SamplerParameters.h"
 
-#include <algorithm>
 #include <cmath>
 
 void Reverb::initialize(int numChannels, int sampleRate)
@@ -42,6 +41,7 @@ void Reverb::process(juce::AudioBuffer<float>& buffer, int numSamples, int start
     if (numSamples <= 0)
         return;
     // Only the pairs the reverb was set up for; channels beyond them pass unchanged.
-    forEachChannelPair(buffer, startSample, (int)reverbs.size(), [&](int k, float* left, float* right)
+    forEachChannelPair(buffer, startSample, (int)reverbs.size(),
+                       [&](int k, float* left, float* right)
                        { reverbs[(size_t)k]->process(left, right, left, right, numSamples); });
 }

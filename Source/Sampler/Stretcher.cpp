@@ -81,8 +81,8 @@ void BungeeStretcher::createInstance(int inputRate)
     fedTo = INT_MAX;
 
     const int channels = sample.getNumChannels();
-    const bool spareFits = spare != nullptr && spareRates.input == inputRate && spareRates.output == outputRate &&
-                           spareChannels == channels;
+    const bool spareFits = spare != nullptr && spareRates.input == inputRate &&
+                           spareRates.output == outputRate && spareChannels == channels;
     if (spareFits)
         instance = std::move(spare);
     spare.reset();

@@ -154,8 +154,8 @@ TEST(StretcherRates, FreshStretcherIsSilentAndRateSetUpSizesTheGrainInput)
     EXPECT_FALSE(s.hasInstance());
 }
 
-// A sample load resets the stretcher and sets its rate again: an instance that fits the new sample's rates and
-// channels is taken back without allocating, and it plays the new sample exactly from its start.
+// A sample load resets the stretcher and sets its rate again: an instance that fits the new sample's rates
+// and channels is taken back without allocating, and it plays the new sample exactly from its start.
 TEST(StretcherRates, RateSetUpAfterAResetTakesBackAFittingInstance)
 {
     juce::AudioBuffer<float> sample = noise(2, 30000, 1);
@@ -178,7 +178,8 @@ TEST(StretcherRates, RateSetUpAfterAResetTakesBackAFittingInstance)
     s.initialize(1000.0L, 1.0f, 1.0f);
     auto out = pullFrames(s, 2, 8000);
     for (int c = 0; c < 2; ++c)
-        EXPECT_LT(largestDifference(out.getReadPointer(c), sample.getReadPointer(c, 1000), 8000), 1.0e-4f) << c;
+        EXPECT_LT(largestDifference(out.getReadPointer(c), sample.getReadPointer(c, 1000), 8000), 1.0e-4f)
+            << c;
 
     // Another channel count or rate needs another instance.
     sample.makeCopyOf(noise(1, 30000, 3));
@@ -230,7 +231,8 @@ TEST(StartPosition, EveryPlaybackStartsAtItsStartPosition)
     {
         s.initialize((long double)start, 1.0f, 1.0f);
         const auto out = pullFrames(s, 1, 6000);
-        EXPECT_LT(largestDifference(out.getReadPointer(0), sample.getReadPointer(0, (int)start), 6000), 1.0e-4f)
+        EXPECT_LT(largestDifference(out.getReadPointer(0), sample.getReadPointer(0, (int)start), 6000),
+                  1.0e-4f)
             << start;
     }
 }
@@ -265,7 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Stretcher, NoPrerollSound,
                                            NoPrerollSoundCase{2.0f, 0.5f, 1.0e-5f},
                                            NoPrerollSoundCase{0.03f, 1.0f, 1.0e-5f}));
 
-// A voice's stretcher plays note after note: what the last note left in the instance never sounds in the next.
+// A voice's stretcher plays note after note: what the last note left in the instance never sounds in the
+// next.
 TEST(NoPrerollSound, NothingOfThePreviousPlaybackSounds)
 {
     auto sample = noise(1, 40000);

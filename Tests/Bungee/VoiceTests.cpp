@@ -6,8 +6,6 @@
 #include "TestSupport.h"
 
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace PP = PluginParameters;
 using enginetest::EngineRig;
