@@ -282,6 +282,9 @@ void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
     std::swap(functions, other.functions);
     std::swap(instance, other.instance);
     std::swap(instanceChannels, other.instanceChannels);
+    std::swap(spare, other.spare);
+    std::swap(spareRates, other.spareRates);
+    std::swap(spareChannels, other.spareChannels);
     std::swap(request, other.request);
     std::swap(chunk, other.chunk);
     std::swap(input, other.input);

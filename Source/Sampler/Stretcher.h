@@ -62,8 +62,8 @@ public:
         frame to stash[c - 1][frameIndex] for every further sample channel. Silence without an instance. */
     float pull(juce::AudioBuffer<float>& stash, int frameIndex) noexcept;
 
-    /** Exchanges everything (instance, request, chunk, grain input, read index, rates) with `other`; both
-        must run over the same sample. */
+    /** Exchanges everything (instance and spare, request, chunk, grain input, read index, rates) with
+        `other`; both must run over the same sample. */
     void exchangeWith(BungeeStretcher& other) noexcept;
 
     bool hasInstance() const noexcept { return instance != nullptr; }
