@@ -14,6 +14,10 @@ CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 tovrel_build
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# clang 14's leak checker misreads the dynamic thread-local storage that Debian 12's glibc gives a loaded
+# module, and can crash walking the bogus range after every test has passed; so thread-local storage is not
+# scanned for pointers, and the loader's own blocks that only it holds are not reported.
+export LSAN_OPTIONS="use_tls=0:suppressions=$TOVREL_ROOT/Tools/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)"
