@@ -13,25 +13,29 @@ public:
 
     virtual ~FileDialogs() = default;
 
-    /** Shows a dialog; `callback` runs on the message thread with the chosen file, or an empty File on cancel.
-        Opening a dialog replaces the one opened before. */
-    virtual void open(const juce::String& title, int flags, const juce::String& filter, ResultCallback callback) = 0;
+    /** Shows a dialog; `callback` runs on the message thread with the chosen file, or an empty File on
+       cancel. Opening a dialog replaces the one opened before. */
+    virtual void open(const juce::String& title, int flags, const juce::String& filter,
+                      ResultCallback callback) = 0;
 };
 
 /** The operating system's own dialogs, through juce::FileChooser; one dialog object at a time. */
 class NativeFileDialogs final : public FileDialogs
 {
 public:
-    void open(const juce::String& title, int flags, const juce::String& filter, ResultCallback callback) override
+    void open(const juce::String& title, int flags, const juce::String& filter,
+              ResultCallback callback) override
     {
         fileChooser = std::make_shared<juce::FileChooser>(
-            title, juce::File::getSpecialLocation(juce::File::userDesktopDirectory), filter, true, false, nullptr);
+            title, juce::File::getSpecialLocation(juce::File::userDesktopDirectory), filter, true, false,
+            nullptr);
         std::weak_ptr<juce::FileChooser> current = fileChooser;
         juce::MessageManager::callAsync(
             [current, flags, callback]
             {
                 if (auto chooser = current.lock())
-                    chooser->launchAsync(flags, [callback](const juce::FileChooser& fc) { callback(fc.getResult()); });
+                    chooser->launchAsync(flags, [callback](const juce::FileChooser& fc)
+                                         { callback(fc.getResult()); });
             });
     }
 

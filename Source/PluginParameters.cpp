@@ -128,7 +128,8 @@ ParameterLayout createParameterLayout()
     addChoice(layout, PLAYBACK_MODE, 0, PLAYBACK_MODE_LABELS, 100, standardInt);
     addFloat(layout, SPEED_FACTOR, 1.0f, addSkew(FloatRange(0.01f, 5.0f, 0.01f), 1.0f), 100,
              suffixF(SPEED_UNIT, 0.01f));
-    addFloat(layout, OCTAVE_SPEED_FACTOR, 0.0f, FloatRange(0.0f, 0.6f, 0.15f), 100, suffixF(SPEED_UNIT, 0.15f));
+    addFloat(layout, OCTAVE_SPEED_FACTOR, 0.0f, FloatRange(0.0f, 0.6f, 0.15f), 100,
+             suffixF(SPEED_UNIT, 0.15f));
     addBool(layout, LOOPING_HAS_START, false, 100, standardBool);
     addBool(layout, IS_LOOPING, false, 100, standardBool);
     addBool(layout, LOOPING_HAS_END, false, 100, standardBool);
@@ -142,7 +143,8 @@ ParameterLayout createParameterLayout()
     addBool(layout, PRE_FX, false, 100, standardBool);
     addFloat(layout, ATTACK, 1.0f, envelopeRange, 100, envelopeText);
     addFloat(layout, RELEASE, 1.0f, envelopeRange, 100, envelopeText);
-    addFloat(layout, ATTACK_SHAPE, 0.0f, invertProportions(FloatRange(-10.0f, 10.0f, 0.1f)), 100, standardFloat);
+    addFloat(layout, ATTACK_SHAPE, 0.0f, invertProportions(FloatRange(-10.0f, 10.0f, 0.1f)), 100,
+             standardFloat);
     addFloat(layout, RELEASE_SHAPE, 2.0f, FloatRange(-10.0f, 10.0f, 0.1f), 100, standardFloat);
     addInt(layout, CROSSFADE_SAMPLES, 1000, {0, 50000}, 102, standardInt);
     addBool(layout, REVERB_ENABLED, false, 100, standardBool);
@@ -157,19 +159,22 @@ ParameterLayout createParameterLayout()
     addBool(layout, DISTORTION_ENABLED, false, 100, standardBool);
     addFloat(layout, DISTORTION_MIX, 1.0f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
     addFloat(layout, DISTORTION_HIGHPASS, 0.0f, FloatRange(0.0f, 0.999f, 0.01f), 100, standardFloat);
-    addFloat(layout, DISTORTION_DENSITY, 0.0f, addSkew(FloatRange(-0.5f, 1.0f, 0.01f), 0.0f), 100, standardFloat);
+    addFloat(layout, DISTORTION_DENSITY, 0.0f, addSkew(FloatRange(-0.5f, 1.0f, 0.01f), 0.0f), 100,
+             standardFloat);
     addBool(layout, EQ_ENABLED, false, 100, standardBool);
     addFloat(layout, EQ_LOW_GAIN, 0.0f, eqGainRange, 100, eqGainText);
     addFloat(layout, EQ_MID_GAIN, 0.0f, eqGainRange, 100, eqGainText);
     addFloat(layout, EQ_HIGH_GAIN, 0.0f, eqGainRange, 100, eqGainText);
-    addFloat(layout, EQ_LOW_FREQ, 200.0f, FloatRange(25.0f, 600.0f, 0.0f), 100, suffixF(" " + FREQUENCY_UNIT, 1.0f));
+    addFloat(layout, EQ_LOW_FREQ, 200.0f, FloatRange(25.0f, 600.0f, 0.0f), 100,
+             suffixF(" " + FREQUENCY_UNIT, 1.0f));
     addFloat(layout, EQ_HIGH_FREQ, 2000.0f, FloatRange(700.0f, 15500.0f, 0.0f), 100,
              suffixF(" " + FREQUENCY_UNIT, 1.0f));
     addBool(layout, CHORUS_ENABLED, false, 100, standardBool);
     addFloat(layout, CHORUS_RATE, 1.0f, CHORUS_RATE_RANGE, 100, suffixF(" " + FREQUENCY_UNIT, 1.0f));
     addFloat(layout, CHORUS_DEPTH, 0.25f, CHORUS_DEPTH_RANGE, 100, standardFloat);
     addFloat(layout, CHORUS_FEEDBACK, 0.0f, FloatRange(-0.95f, 0.95f, 0.01f), 100, standardFloat);
-    addFloat(layout, CHORUS_CENTER_DELAY, 7.0f, FloatRange(0.0f, 100.0f, 1.0f), 100, suffixF(" " + TIME_UNIT, 1.0f));
+    addFloat(layout, CHORUS_CENTER_DELAY, 7.0f, FloatRange(0.0f, 100.0f, 1.0f), 100,
+             suffixF(" " + TIME_UNIT, 1.0f));
     addFloat(layout, CHORUS_MIX, 0.5f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
     addBool(layout, State::UI_DUMMY_PARAM, true, 100, [](bool, int) { return juce::String("Dummy Param"); });
     return layout;

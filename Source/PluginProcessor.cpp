@@ -67,8 +67,9 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     for (int i = 0; i < MAX_VOICES; ++i)
         // The host has just set the block size; taking it from the call also suits hosts that did not.
         fresh.add(new CustomSamplerVoice(samplerParameters, samplesPerBlock, initialize));
-    // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the rate again
-    // to each voice it takes in on the audio thread, and a voice keeps stretchers already made for that rate.
+    // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the rate
+    // again to each voice it takes in on the audio thread, and a voice keeps stretchers already made for that
+    // rate.
     for (auto* voice : fresh)
         voice->setCurrentPlaybackSampleRate(sampleRate);
 
@@ -139,7 +140,8 @@ void TovrelAudioProcessor::setParameterAsUserEdit(const juce::String& id, float 
     // The tree catches up with host automation only on the message thread's timer: when it still held the
     // new value, the assignment above changed nothing, so the parameter is set directly.
     auto* parameter = apvts.getParameter(id);
-    if (parameter->convertFrom0to1(parameter->getValue()) != parameter->getNormalisableRange().snapToLegalValue(value))
+    if (parameter->convertFrom0to1(parameter->getValue()) !=
+        parameter->getNormalisableRange().snapToLegalValue(value))
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
@@ -201,7 +203,8 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
             if (restoresBefore != restoreGeneration.load())
                 return; // a state restored since then decides the sample
 
-            if (buffer == nullptr || (expectedHash.isNotEmpty() && hash != expectedHash && !allowHashMismatch))
+            if (buffer == nullptr ||
+                (expectedHash.isNotEmpty() && hash != expectedHash && !allowHashMismatch))
             {
                 callback(false);
                 return;
@@ -340,7 +343,8 @@ bool writeWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, i
 }
 } // namespace
 
-void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording, int sampleRate)
+void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording,
+                                              int sampleRate)
 {
     std::weak_ptr<TovrelAudioProcessor*> token = asyncToken;
     openFileChooser(

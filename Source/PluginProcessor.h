@@ -83,7 +83,10 @@ public:
     {
         return reaperExtensions.queryIEditController(iid, obj);
     }
-    void setIHostApplication(Steinberg::FUnknown* host) override { reaperExtensions.setIHostApplication(host); }
+    void setIHostApplication(Steinberg::FUnknown* host) override
+    {
+        reaperExtensions.setIHostApplication(host);
+    }
 
     /** Stops every voice of the pool at once. */
     void haltVoices();
@@ -93,9 +96,11 @@ public:
     int visibleSamples() const;
 
     // Sample loading.
-    void loadSampleFromPath(const juce::String& path, bool resetParameters, const juce::String& expectedHash,
-                            bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {});
-    void loadSample(juce::AudioBuffer<float>& buffer, int sampleRate, bool resetParameters, const juce::String& hash);
+    void loadSampleFromPath(
+        const juce::String& path, bool resetParameters, const juce::String& expectedHash,
+        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {});
+    void loadSample(juce::AudioBuffer<float>& buffer, int sampleRate, bool resetParameters,
+                    const juce::String& hash);
     void openFileChooser(const juce::String& title, int flags, const FileDialogs::ResultCallback& callback,
                          bool wavOnly);
     /** Replaces the native file dialogs (tests answer the dialogs themselves). */
@@ -148,9 +153,9 @@ private:
     /** Changes with every sample installed (under sampleWriteLock). */
     juce::uint32 sampleGeneration = 0;
     /** The loaded sample's "File Path" and "Using File Reference" while a restore has stored its own but not
-        installed its sample (still loading, a file to locate, or one that did not load): saves write these, so
-        that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the restore's
-        apply step and by every installation (under sampleWriteLock). */
+        installed its sample (still loading, a file to locate, or one that did not load): saves write these,
+       so that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the
+       restore's apply step and by every installation (under sampleWriteLock). */
     struct PendingRestore
     {
         juce::String filePath;

@@ -32,7 +32,9 @@ private:
 class TreeBytesChecker
 {
 public:
-    TreeBytesChecker(const void* data, size_t size) : bytes(static_cast<const juce::uint8*>(data)), end(size) {}
+    TreeBytesChecker(const void* data, size_t size) : bytes(static_cast<const juce::uint8*>(data)), end(size)
+    {
+    }
 
     bool isWellFormed() { return tree(0) && position <= end; }
 
@@ -87,27 +89,42 @@ private:
         if ((size_t)numBytes > remaining())
             return false;
 
-        enum Marker : juce::uint8 { intValue = 1, boolTrue, boolFalse, doubleValue, text, int64Value, array, binary };
+        enum Marker : juce::uint8
+        {
+            intValue = 1,
+            boolTrue,
+            boolFalse,
+            doubleValue,
+            text,
+            int64Value,
+            array,
+            binary
+        };
         switch (bytes[position++])
         {
-            case intValue: return skip(4);
-            case boolTrue:
-            case boolFalse: return true;
-            case doubleValue:
-            case int64Value: return skip(8);
-            case text:
-            case binary: return skip((size_t)numBytes - 1);
-            case array:
-            {
-                int items = 0;
-                if (!count(items))
+        case intValue:
+            return skip(4);
+        case boolTrue:
+        case boolFalse:
+            return true;
+        case doubleValue:
+        case int64Value:
+            return skip(8);
+        case text:
+        case binary:
+            return skip((size_t)numBytes - 1);
+        case array:
+        {
+            int items = 0;
+            if (!count(items))
+                return false;
+            for (int i = 0; i < items; ++i)
+                if (!value(depth + 1))
                     return false;
-                for (int i = 0; i < items; ++i)
-                    if (!value(depth + 1))
-                        return false;
-                return true;
-            }
-            default: return skip((size_t)numBytes - 1);
+            return true;
+        }
+        default:
+            return skip((size_t)numBytes - 1);
         }
     }
 
@@ -269,7 +286,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto* bytes = static_cast<const char*>(data);
     const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
     const int wavSize = (int)juce::ByteOrder::littleEndianInt(bytes + 4);
-    if (treeSize < 0 || wavSize < 0 || (juce::int64)sizeInBytes != 8 + (juce::int64)treeSize + (juce::int64)wavSize)
+    if (treeSize < 0 || wavSize < 0 ||
+        (juce::int64)sizeInBytes != 8 + (juce::int64)treeSize + (juce::int64)wavSize)
         return;
 
     if (!TreeBytesChecker(bytes + 8, (size_t)treeSize).isWellFormed())
@@ -282,8 +300,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const auto root = apvts.copyState();
 
     // A save on another thread sees the loaded sample with its own path, hash and bounds until this restore
-    // installs its sample with all of them at once (see pendingRestore). This restore supersedes every earlier
-    // one whose sample is still loading.
+    // installs its sample with all of them at once (see pendingRestore). This restore supersedes every
+    // earlier one whose sample is still loading.
     const juce::ScopedLock writeLock(sampleWriteLock);
     const auto generation = ++restoreGeneration;
     sampleLoader.cancelAll();
@@ -306,8 +324,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     const int sampleEnd = root.getProperty(State::SAMPLE_END, 0);
     const int loopStart = root.getProperty(State::LOOP_START, 0);
     const int loopEnd = root.getProperty(State::LOOP_END, 0);
-    const std::function<void()> applyState = [this, generation, savedHash, viewStart, viewEnd, sampleStart, sampleEnd,
-                                              loopStart, loopEnd]
+    const std::function<void()> applyState =
+        [this, generation, savedHash, viewStart, viewEnd, sampleStart, sampleEnd, loopStart, loopEnd]
     {
         const juce::ScopedLock lock(sampleWriteLock);
         if (generation != restoreGeneration)
@@ -331,8 +349,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 
     savedDeviceSettings = juce::parseXML(root.getProperty(State::SAVED_DEVICE_SETTINGS, "").toString());
     const auto currentDeviceState = deviceManager.createStateXml();
-    deviceManagerInitialized = currentDeviceState != nullptr && savedDeviceSettings != nullptr
-                               && currentDeviceState->isEquivalentTo(savedDeviceSettings.get(), true);
+    deviceManagerInitialized = currentDeviceState != nullptr && savedDeviceSettings != nullptr &&
+                               currentDeviceState->isEquivalentTo(savedDeviceSettings.get(), true);
 
     if (sameSample)
         return;
@@ -356,18 +374,19 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 
         reaperFilePath = {};
         reaperExtensions.setNamedConfigParam(reaperFileKey, "");
-        sampleLoader.loadSample(std::move(reader),
-                                [this, generation, savedHash,
-                                 applyState](const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
-                                             const juce::String&, const std::unique_ptr<juce::AudioFormatReader>& r)
-                                {
-                                    const juce::ScopedLock lock(sampleWriteLock);
-                                    if (buffer == nullptr || generation != restoreGeneration)
-                                        return;
-                                    loadSample(*buffer, (int)r->sampleRate, false, savedHash);
-                                    applyState();
-                                },
-                                false); // installed under the saved hash: the thread need not compute one
+        sampleLoader.loadSample(
+            std::move(reader),
+            [this, generation, savedHash, applyState](const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
+                                                      const juce::String&,
+                                                      const std::unique_ptr<juce::AudioFormatReader>& r)
+            {
+                const juce::ScopedLock lock(sampleWriteLock);
+                if (buffer == nullptr || generation != restoreGeneration)
+                    return;
+                loadSample(*buffer, (int)r->sampleRate, false, savedHash);
+                applyState();
+            },
+            false); // installed under the saved hash: the thread need not compute one
         return;
     }
 
@@ -381,7 +400,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
                        });
 }
 
-void TovrelAudioProcessor::openMissingFileDialog(const juce::String& missingPath, const juce::String& savedHash,
+void TovrelAudioProcessor::openMissingFileDialog(const juce::String& missingPath,
+                                                 const juce::String& savedHash,
                                                  const std::function<void()>& applyState)
 {
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;

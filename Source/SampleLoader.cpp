@@ -37,7 +37,10 @@ public:
     }
 
 private:
-    juce::int64 channelBytes() const { return (juce::int64)buffer.getNumSamples() * (juce::int64)sizeof(float); }
+    juce::int64 channelBytes() const
+    {
+        return (juce::int64)buffer.getNumSamples() * (juce::int64)sizeof(float);
+    }
 
     const juce::AudioBuffer<float>& buffer;
     juce::int64 position = 0;
@@ -62,7 +65,8 @@ juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer)
 
 void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes)
 {
-    const bool uncompressed = reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
+    const bool uncompressed =
+        reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
     const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
     if (uncompressed && bytesPerFrame > 0)
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame);
@@ -129,8 +133,8 @@ void SampleLoader::loadSample(std::unique_ptr<juce::AudioFormatReader> reader, c
     }
 
     ++threadCounter;
-    auto thread = std::make_unique<LoaderThread>("Loader_Thread_" + juce::String(threadCounter), std::move(reader),
-                                                computeHash);
+    auto thread = std::make_unique<LoaderThread>("Loader_Thread_" + juce::String(threadCounter),
+                                                 std::move(reader), computeHash);
     thread->addListener(this);
     thread->startThread();
     loaderThreads.push_back(std::move(thread));

@@ -40,9 +40,9 @@ public:
 class SampleLoader : private juce::Thread::Listener
 {
 public:
-    using Callback = std::function<void(const std::unique_ptr<juce::AudioBuffer<float>>& buffer,
-                                        const juce::String& hash,
-                                        const std::unique_ptr<juce::AudioFormatReader>& reader)>;
+    using Callback =
+        std::function<void(const std::unique_ptr<juce::AudioBuffer<float>>& buffer, const juce::String& hash,
+                           const std::unique_ptr<juce::AudioFormatReader>& reader)>;
 
     SampleLoader() = default;
     ~SampleLoader() override;

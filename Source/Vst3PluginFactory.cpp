@@ -76,7 +76,10 @@ public:
     }
 
 private:
-    bool answers(const TUID iid) const override { return FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid); }
+    bool answers(const TUID iid) const override
+    {
+        return FUnknownPrivate::iidEqual(iid, IPluginCompatibility_iid);
+    }
 };
 
 class TovrelPluginFactory;
@@ -102,7 +105,10 @@ public:
         juceFactory->release();
     }
 
-    tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override { return juceFactory->getFactoryInfo(info); }
+    tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override
+    {
+        return juceFactory->getFactoryInfo(info);
+    }
 
     int32 PLUGIN_API countClasses() override { return juceFactory->countClasses() + 1; }
 
@@ -162,8 +168,9 @@ public:
 private:
     bool answers(const TUID iid) const override
     {
-        return FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid)
-               || FUnknownPrivate::iidEqual(iid, IPluginFactory::iid);
+        return FUnknownPrivate::iidEqual(iid, IPluginFactory3::iid) ||
+               FUnknownPrivate::iidEqual(iid, IPluginFactory2::iid) ||
+               FUnknownPrivate::iidEqual(iid, IPluginFactory::iid);
     }
 
     bool isOwnClass(int32 index) { return index == juceFactory->countClasses(); }

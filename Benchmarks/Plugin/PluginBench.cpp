@@ -12,7 +12,8 @@ namespace
 const juce::File& longWav()
 {
     static testsupport::TempFolder folder;
-    static const juce::File file = [] {
+    static const juce::File file = []
+    {
         const auto f = folder.file("ten minutes.wav");
         const int frames = 48000 * 600;
         auto audio = testsupport::makeSignal(2, frames, 48000.0);

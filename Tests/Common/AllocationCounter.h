@@ -25,6 +25,6 @@ public:
 } // namespace testalloc
 
 // For tests that must count: skips the test where counting is not possible.
-#define SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED()                                                                  \
-    if (!testalloc::AllocationCounter::isAvailable())                                                          \
+#define SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED()                                                                \
+    if (!testalloc::AllocationCounter::isAvailable())                                                        \
     GTEST_SKIP() << "allocations cannot be counted in this build"

@@ -7,8 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzHarness harness;
-    static const juce::File folder =
-        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("tovrel-fuzz-" + juce::String(getpid()));
+    static const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                         .getChildFile("tovrel-fuzz-" + juce::String(getpid()));
     static const char* const extensions[] = {".wav", ".aiff", ".flac", ".ogg"};
 
     if (size == 0)

@@ -803,4 +803,3 @@ TEST(GrainStretchRealTime, NoAllocationAfterCreate)
     }
     EXPECT_EQ(counter.count(), 0u);
 }
-

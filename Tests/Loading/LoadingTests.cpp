@@ -23,10 +23,10 @@ struct FormatCase
 };
 
 const FormatCase formatCases[] = {
-    {"wav16", ".wav", "WAV", 16, 0, 1.0e-4f},      {"wav24", ".wav", "WAV", 24, 0, 1.0e-6f},
-    {"wav32float", ".wav", "WAV", 32, 0, 0.0f},    {"aiff16", ".aiff", "AIFF", 16, 0, 1.0e-4f},
-    {"aiff24", ".aif", "AIFF", 24, 0, 1.0e-6f},    {"flac16", ".flac", "FLAC", 16, 0, 1.0e-4f},
-    {"flac24", ".flac", "FLAC", 24, 0, 1.0e-6f},   {"ogg", ".ogg", "Ogg-Vorbis", 32, 8, 0.05f},
+    {"wav16", ".wav", "WAV", 16, 0, 1.0e-4f},    {"wav24", ".wav", "WAV", 24, 0, 1.0e-6f},
+    {"wav32float", ".wav", "WAV", 32, 0, 0.0f},  {"aiff16", ".aiff", "AIFF", 16, 0, 1.0e-4f},
+    {"aiff24", ".aif", "AIFF", 24, 0, 1.0e-6f},  {"flac16", ".flac", "FLAC", 16, 0, 1.0e-4f},
+    {"flac24", ".flac", "FLAC", 24, 0, 1.0e-6f}, {"ogg", ".ogg", "Ogg-Vorbis", 32, 8, 0.05f},
 };
 
 float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int frames)
@@ -145,12 +145,13 @@ TEST(EmbeddingLimit, MoreThanTwentyMillionValuesNeedAReference)
         int frames;
         bool needsReference;
     };
-    const Case cases[] = {{2, 10000000, false}, {2, 10000001, true}, {0, 0, false}, {1, 20000000, false},
-                          {1, 20000001, true}};
+    const Case cases[] = {
+        {2, 10000000, false}, {2, 10000001, true}, {0, 0, false}, {1, 20000000, false}, {1, 20000001, true}};
     for (const auto& c : cases)
     {
         juce::AudioBuffer<float> buffer(c.channels, c.frames);
-        EXPECT_EQ(processor.sampleBufferNeedsReference(buffer), c.needsReference) << c.channels << "x" << c.frames;
+        EXPECT_EQ(processor.sampleBufferNeedsReference(buffer), c.needsReference)
+            << c.channels << "x" << c.frames;
     }
 }
 
@@ -158,8 +159,9 @@ TEST(Extensions, OnlyReadableFormatsAreOffered)
 {
     TovrelAudioProcessor processor;
     const std::pair<const char*, bool> cases[] = {
-        {"/a/b.wav", true},  {"/a/b.aiff", true}, {"/a/b.aif", true}, {"/a/b.flac", true}, {"/a/b.ogg", true},
-        {"/a/b.mp3", false}, {"/a/b.txt", false}, {"/a/wav", false},  {"relative/x.flac", true}};
+        {"/a/b.wav", true},  {"/a/b.aiff", true}, {"/a/b.aif", true},
+        {"/a/b.flac", true}, {"/a/b.ogg", true},  {"/a/b.mp3", false},
+        {"/a/b.txt", false}, {"/a/wav", false},   {"relative/x.flac", true}};
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(processor.canLoadFileExtension(path), expected) << path;
 }
@@ -258,13 +260,20 @@ TEST(BadInput, NeverCrashesAndKeepsThePreviousSample)
 {
     const BadInput cases[] = {
         {"missing file", [](const TempFolder& t) { return t.file("nothing here.wav"); }},
-        {"directory", [](const TempFolder& t) { auto d = t.file("folder.wav"); d.createDirectory(); return d; }},
+        {"directory",
+         [](const TempFolder& t)
+         {
+             auto d = t.file("folder.wav");
+             d.createDirectory();
+             return d;
+         }},
         {"empty file", [](const TempFolder& t) { return writeBytes(t.file("empty.wav"), {}); }},
         {"text with an audio extension",
          [](const TempFolder& t)
          {
              const juce::String text = "this is not audio at all, just words";
-             return writeBytes(t.file("words.flac"), juce::MemoryBlock(text.toRawUTF8(), (size_t)text.length()));
+             return writeBytes(t.file("words.flac"),
+                               juce::MemoryBlock(text.toRawUTF8(), (size_t)text.length()));
          }},
         {"wav cut inside its header",
          [](const TempFolder& t)
@@ -272,7 +281,8 @@ TEST(BadInput, NeverCrashesAndKeepsThePreviousSample)
              const auto data = wavBytes(2, 1000, 16);
              return writeBytes(t.file("cut header.wav"), juce::MemoryBlock(data.getData(), 30));
          }},
-        {"wav without any frames", [](const TempFolder& t) { return writeBytes(t.file("none.wav"), wavBytes(2, 0, 16)); }},
+        {"wav without any frames",
+         [](const TempFolder& t) { return writeBytes(t.file("none.wav"), wavBytes(2, 0, 16)); }},
     };
 
     for (const auto& c : cases)
@@ -285,7 +295,8 @@ TEST(BadInput, NeverCrashesAndKeepsThePreviousSample)
         const auto previousHash = processor->pluginState.sampleHash.load();
 
         std::optional<bool> result;
-        processor->loadSampleFromPath(c.make(temp).getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        processor->loadSampleFromPath(c.make(temp).getFullPathName(), true, "", false,
+                                      [&](bool ok) { result = ok; });
         testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
         ASSERT_TRUE(result.has_value());
         EXPECT_FALSE(*result);
@@ -299,7 +310,8 @@ TEST(BadInput, TruncatedWavInstallsOnlyTheFramesItHolds)
 {
     TempFolder temp;
     const auto full = wavBytes(2, 4000, 16);
-    const auto file = writeBytes(temp.file("truncated.wav"), juce::MemoryBlock(full.getData(), full.getSize() / 2));
+    const auto file =
+        writeBytes(temp.file("truncated.wav"), juce::MemoryBlock(full.getData(), full.getSize() / 2));
     auto processor = makeProcessor();
     ASSERT_TRUE(loadAndWait(*processor, file));
     EXPECT_LT(processor->sampleBuffer.getNumSamples(), 2100);
@@ -320,7 +332,8 @@ TEST(Paths, SpacesAndNonAsciiCharacters)
     TempFolder temp;
     const auto folder = temp.file(juce::String::fromUTF8("Drums \xc3\xa9t\xc3\xa9 \xe2\x99\xab"));
     folder.createDirectory();
-    const auto file = folder.getChildFile(juce::String::fromUTF8("kick n\xc2\xb0 1 \xe5\xa4\xaa\xe9\xbc\x93.wav"));
+    const auto file =
+        folder.getChildFile(juce::String::fromUTF8("kick n\xc2\xb0 1 \xe5\xa4\xaa\xe9\xbc\x93.wav"));
     ASSERT_TRUE(writeAudioFile(file, makeSignal(1, 900, 48000.0), 48000.0, "WAV", 16));
     auto processor = makeProcessor();
     ASSERT_TRUE(loadAndWait(*processor, file));
@@ -360,13 +373,15 @@ TEST(BadInput, CompressedFileClaimingBillionsOfFramesStaysSmall)
 {
     // Found by fuzzing: a 96-byte FLAC file whose stream header promises about two billion frames.
     juce::MemoryBlock data;
-    data.fromBase64Encoding("ZkxhQwAAACIQABAAAAAyICgwMjIxMDIyAAAAAP/4aQgAJ+gU/1wCTwIYFpSrEv+DfDUns8fULzlijOrziIto"
-                            "vxi/0juQpdJhP+WGTzKE7j7HhYIv4ygjZOBfOw==");
+    data.fromBase64Encoding(
+        "ZkxhQwAAACIQABAAAAAyICgwMjIxMDIyAAAAAP/4aQgAJ+gU/1wCTwIYFpSrEv+DfDUns8fULzlijOrziIto"
+        "vxi/0juQpdJhP+WGTzKE7j7HhYIv4ygjZOBfOw==");
     TempFolder temp;
     const auto file = writeBytes(temp.file("forged.flac"), data);
     auto processor = makeProcessor();
     std::optional<bool> result;
     processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
     testsupport::pumpUntil([&] { return result.has_value(); });
-    EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(), file.getSize() * maxCompressedFramesPerByte);
+    EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(),
+              file.getSize() * maxCompressedFramesPerByte);
 }

@@ -16,11 +16,14 @@ juce::AudioBuffer<float> quantised(const juce::AudioBuffer<float>& audio)
     juce::AudioBuffer<float> out(audio);
     for (int c = 0; c < out.getNumChannels(); ++c)
         for (int i = 0; i < out.getNumSamples(); ++i)
-            out.setSample(c, i, (float)juce::roundToInt(juce::jlimit(-1.0f, 1.0f, out.getSample(c, i)) * 32767.0f) / 32768.0f);
+            out.setSample(c, i,
+                          (float)juce::roundToInt(juce::jlimit(-1.0f, 1.0f, out.getSample(c, i)) * 32767.0f) /
+                              32768.0f);
     return out;
 }
 
-juce::AudioBuffer<float> tone(int channels, int frames, std::initializer_list<std::pair<double, double>> partials)
+juce::AudioBuffer<float> tone(int channels, int frames,
+                              std::initializer_list<std::pair<double, double>> partials)
 {
     juce::AudioBuffer<float> audio(channels, frames);
     for (int c = 0; c < channels; ++c)
@@ -60,7 +63,10 @@ protected:
         ASSERT_NE(plugin, nullptr);
     }
 
-    void set(const char* name, const char* text) { ASSERT_TRUE(hostkit::setParameterText(*plugin, name, text)) << name; }
+    void set(const char* name, const char* text)
+    {
+        ASSERT_TRUE(hostkit::setParameterText(*plugin, name, text)) << name;
+    }
 
     juce::AudioBuffer<float> play(std::vector<hostkit::TimedMidi> events, int frames)
     {
@@ -150,11 +156,13 @@ TEST_F(Playback, NoteOffOnALoopWithAnEndPortionPlaysTheEndPortionOut)
     set("Release Time", "5000");
 
     const int noteOff = 30000;
-    const auto audio = play({{0, juce::MidiMessage::noteOn(1, 69, 1.0f)}, {noteOff, juce::MidiMessage::noteOff(1, 69)}},
-                            noteOff + 20000);
+    const auto audio =
+        play({{0, juce::MidiMessage::noteOn(1, 69, 1.0f)}, {noteOff, juce::MidiMessage::noteOff(1, 69)}},
+             noteOff + 20000);
 
     // Before the note-off: the loop only. After it: the end portion, once, then silence.
     EXPECT_GT(energyAt(audio, 0, 26000, 4000, 300.0), 100.0 * energyAt(audio, 0, 26000, 4000, 1200.0));
-    EXPECT_GT(energyAt(audio, 0, noteOff + 2000, 6000, 1200.0), 100.0 * energyAt(audio, 0, noteOff + 2000, 6000, 300.0));
+    EXPECT_GT(energyAt(audio, 0, noteOff + 2000, 6000, 1200.0),
+              100.0 * energyAt(audio, 0, noteOff + 2000, 6000, 300.0));
     EXPECT_LT(audio.getMagnitude(0, noteOff + 14000, 5000), 1.0e-4f);
 }

@@ -85,7 +85,10 @@ TEST(ListenableMutex, ListenerMayLoadTheValueAgain)
 {
     struct Reloader : ValueListener<juce::String>
     {
-        void valueChanged(ListenableValue<juce::String>& source, juce::String) override { seen = source.load(); }
+        void valueChanged(ListenableValue<juce::String>& source, juce::String) override
+        {
+            seen = source.load();
+        }
         juce::String seen;
     };
     ListenableMutex<juce::String> value;

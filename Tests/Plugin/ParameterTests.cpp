@@ -4,19 +4,53 @@
 
 namespace
 {
-const char* const ownParameterNames[] = {
-    "Semitone Tuning",     "Cent Tuning",         "Waveform Semitone Tuning", "Waveform Cent Tuning",
-    "Lo-fi Resampling",    "Playback Mode",       "Playback Speed",           "Octave Speed Factor",
-    "Loop With Start",     "Loop",                "Loop With End",            "Sample Gain",
-    "Mono Output",         "Voice Count",         "MIDI Range Start",         "MIDI Range End",
-    "FX Ordering",         "FX Before Envelope",  "Attack Time",              "Release Time",
-    "Attack Curve Shape",  "Release Curve Shape", "Crossfade Samples",        "Reverb Enabled",
-    "Reverb Mix",          "Reverb Size",         "Reverb Damping",           "Reverb Lows",
-    "Reverb Highs",        "Reverb Predelay",     "Distortion Enabled",       "Distortion Mix",
-    "Distortion Highpass", "Distortion Density",  "EQ Enabled",               "EQ Low Gain",
-    "EQ Mid Gain",         "EQ High Gain",        "EQ Low Cutoff",            "EQ High Cutoff",
-    "Chorus Enabled",      "Chorus Rate",         "Chorus Depth",             "Chorus Feedback",
-    "Chorus Center Delay", "Chorus Mix",          "UI Update"};
+const char* const ownParameterNames[] = {"Semitone Tuning",
+                                         "Cent Tuning",
+                                         "Waveform Semitone Tuning",
+                                         "Waveform Cent Tuning",
+                                         "Lo-fi Resampling",
+                                         "Playback Mode",
+                                         "Playback Speed",
+                                         "Octave Speed Factor",
+                                         "Loop With Start",
+                                         "Loop",
+                                         "Loop With End",
+                                         "Sample Gain",
+                                         "Mono Output",
+                                         "Voice Count",
+                                         "MIDI Range Start",
+                                         "MIDI Range End",
+                                         "FX Ordering",
+                                         "FX Before Envelope",
+                                         "Attack Time",
+                                         "Release Time",
+                                         "Attack Curve Shape",
+                                         "Release Curve Shape",
+                                         "Crossfade Samples",
+                                         "Reverb Enabled",
+                                         "Reverb Mix",
+                                         "Reverb Size",
+                                         "Reverb Damping",
+                                         "Reverb Lows",
+                                         "Reverb Highs",
+                                         "Reverb Predelay",
+                                         "Distortion Enabled",
+                                         "Distortion Mix",
+                                         "Distortion Highpass",
+                                         "Distortion Density",
+                                         "EQ Enabled",
+                                         "EQ Low Gain",
+                                         "EQ Mid Gain",
+                                         "EQ High Gain",
+                                         "EQ Low Cutoff",
+                                         "EQ High Cutoff",
+                                         "Chorus Enabled",
+                                         "Chorus Rate",
+                                         "Chorus Depth",
+                                         "Chorus Feedback",
+                                         "Chorus Center Delay",
+                                         "Chorus Mix",
+                                         "UI Update"};
 
 juce::RangedAudioParameter& parameter(TovrelAudioProcessor& processor, const juce::String& id)
 {
@@ -46,10 +80,10 @@ TEST(HostParameters, DefaultsAsTheHostReadsThem)
     auto plugin = testsupport::loadBuiltModule();
     ASSERT_NE(plugin, nullptr);
     const std::pair<const char*, const char*> cases[] = {
-        {"Voice Count", "88 v"},       {"Reverb Damping", "1"},   {"Reverb Predelay", "1 ms"},
-        {"Playback Speed", "1.00x"},   {"Release Curve Shape", "2.0"}, {"Crossfade Samples", "1000"},
-        {"MIDI Range End", "G8"},      {"FX Ordering", "DCRE"},   {"UI Update", "Dummy Param"},
-        {"Playback Mode", "Basic"},    {"Reverb Size", "50"},     {"Loop", "Off"},
+        {"Voice Count", "88 v"},     {"Reverb Damping", "1"},        {"Reverb Predelay", "1 ms"},
+        {"Playback Speed", "1.00x"}, {"Release Curve Shape", "2.0"}, {"Crossfade Samples", "1000"},
+        {"MIDI Range End", "G8"},    {"FX Ordering", "DCRE"},        {"UI Update", "Dummy Param"},
+        {"Playback Mode", "Basic"},  {"Reverb Size", "50"},          {"Loop", "Off"},
     };
     for (const auto& [name, text] : cases)
     {
@@ -74,15 +108,15 @@ TEST(ParameterTexts, EdgeCases)
     const Case cases[] = {
         {"Playback Speed", 1.0f, 0, "1.00x"},     {"Playback Speed", 1.0f, 3, "1.0"},
         {"Octave Speed Factor", 0.3f, 0, "0.3x"}, {"Sample Gain", -32.0f, 0, "-32.0 dB"},
-        {"EQ Low Cutoff", 200.0f, 0, "200 Hz"},  {"Cent Tuning", -50.0f, 0, "-50%"},
-        {"Semitone Tuning", 12.0f, 0, "12 sm"},  {"MIDI Range Start", 0.0f, 0, "C-2"},
-        {"MIDI Range End", 127.0f, 0, "G8"},     {"MIDI Range Start", 66.0f, 0, "F#3"},
-        {"FX Ordering", 0.0f, 0, "DCRE"},        {"FX Ordering", 1.0f, 0, "DCER"},
-        {"FX Ordering", 6.0f, 0, "CDRE"},        {"FX Ordering", 12.0f, 0, "RDCE"},
-        {"FX Ordering", 18.0f, 0, "EDCR"},       {"FX Ordering", 23.0f, 0, "ERCD"},
-        {"UI Update", 0.0f, 0, "Dummy Param"},   {"Attack Time", 1000.0f, 0, "1000 ms"},
-        {"Voice Count", 88.0f, 0, "88 v"},       {"Reverb Predelay", 7.0f, 0, "7 ms"},
-        {"Chorus Rate", 1.0f, 0, "1 Hz"},        {"EQ High Gain", -3.5f, 0, "-3.5 dB"},
+        {"EQ Low Cutoff", 200.0f, 0, "200 Hz"},   {"Cent Tuning", -50.0f, 0, "-50%"},
+        {"Semitone Tuning", 12.0f, 0, "12 sm"},   {"MIDI Range Start", 0.0f, 0, "C-2"},
+        {"MIDI Range End", 127.0f, 0, "G8"},      {"MIDI Range Start", 66.0f, 0, "F#3"},
+        {"FX Ordering", 0.0f, 0, "DCRE"},         {"FX Ordering", 1.0f, 0, "DCER"},
+        {"FX Ordering", 6.0f, 0, "CDRE"},         {"FX Ordering", 12.0f, 0, "RDCE"},
+        {"FX Ordering", 18.0f, 0, "EDCR"},        {"FX Ordering", 23.0f, 0, "ERCD"},
+        {"UI Update", 0.0f, 0, "Dummy Param"},    {"Attack Time", 1000.0f, 0, "1000 ms"},
+        {"Voice Count", 88.0f, 0, "88 v"},        {"Reverb Predelay", 7.0f, 0, "7 ms"},
+        {"Chorus Rate", 1.0f, 0, "1 Hz"},         {"EQ High Gain", -3.5f, 0, "-3.5 dB"},
     };
     for (const auto& c : cases)
     {
@@ -102,10 +136,11 @@ TEST(ParameterRanges, ProportionsAndSkews)
         float value;
     };
     const Case cases[] = {
-        {"Attack Curve Shape", 0.25f, 5.0f}, {"Attack Curve Shape", 0.0f, 10.0f}, {"Attack Curve Shape", 0.5f, 0.0f},
-        {"Release Curve Shape", 0.25f, -5.0f}, {"Attack Time", 0.5f, 1000.0f}, {"Release Time", 0.5f, 1000.0f},
-        {"Sample Gain", 0.5f, 0.0f}, {"Playback Speed", 0.5f, 1.0f}, {"Distortion Density", 0.5f, 0.0f},
-        {"EQ Mid Gain", 0.5f, 0.0f},
+        {"Attack Curve Shape", 0.25f, 5.0f}, {"Attack Curve Shape", 0.0f, 10.0f},
+        {"Attack Curve Shape", 0.5f, 0.0f},  {"Release Curve Shape", 0.25f, -5.0f},
+        {"Attack Time", 0.5f, 1000.0f},      {"Release Time", 0.5f, 1000.0f},
+        {"Sample Gain", 0.5f, 0.0f},         {"Playback Speed", 0.5f, 1.0f},
+        {"Distortion Density", 0.5f, 0.0f},  {"EQ Mid Gain", 0.5f, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -114,9 +149,11 @@ TEST(ParameterRanges, ProportionsAndSkews)
         EXPECT_NEAR(p.convertTo0to1(c.value), c.proportion, 1e-4f) << c.id;
     }
 
-    const std::pair<const char*, float> skews[] = {{"Playback Speed", 0.42853f}, {"Sample Gain", 1.70951f},
-                                                    {"Attack Time", 0.43068f},    {"Distortion Density", 0.63093f},
-                                                    {"EQ Low Gain", 1.35692f}};
+    const std::pair<const char*, float> skews[] = {{"Playback Speed", 0.42853f},
+                                                   {"Sample Gain", 1.70951f},
+                                                   {"Attack Time", 0.43068f},
+                                                   {"Distortion Density", 0.63093f},
+                                                   {"EQ Low Gain", 1.35692f}};
     for (const auto& [id, skew] : skews)
         EXPECT_NEAR(parameter(processor, id).getNormalisableRange().skew, skew, 1e-5f) << id;
     EXPECT_EQ(PluginParameters::ENVELOPE_TIME_RANGE.skew, 1.0f);
@@ -126,9 +163,9 @@ TEST(ParameterRanges, ProportionsAndSkews)
 TEST(ParameterRanges, EveryParameterCarriesItsVersionHint)
 {
     TovrelAudioProcessor processor;
-    const std::pair<const char*, int> hints[] = {
-        {"Voice Count", 102}, {"Crossfade Samples", 102}, {"MIDI Range Start", 101}, {"MIDI Range End", 101},
-        {"Semitone Tuning", 100}, {"UI Update", 100}};
+    const std::pair<const char*, int> hints[] = {{"Voice Count", 102},      {"Crossfade Samples", 102},
+                                                 {"MIDI Range Start", 101}, {"MIDI Range End", 101},
+                                                 {"Semitone Tuning", 100},  {"UI Update", 100}};
     for (const auto& [id, hint] : hints)
         EXPECT_EQ(parameter(processor, id).getVersionHint(), hint) << id;
 }

@@ -82,13 +82,13 @@ TEST(VoicePool, SynthesiserHoldsVoiceCountVoicesOfThePoolOnceASampleIsLoaded)
     for (int i = 0; i < 88; ++i)
         ASSERT_EQ(processor->synth.getVoice(i), processor->samplerVoices[i]);
 
-    processor->apvts.getParameter("Voice Count")->setValueNotifyingHost(
-        processor->apvts.getParameter("Voice Count")->convertTo0to1(10.0f));
+    processor->apvts.getParameter("Voice Count")
+        ->setValueNotifyingHost(processor->apvts.getParameter("Voice Count")->convertTo0to1(10.0f));
     processor->processBlock(block, midi);
     EXPECT_EQ(processor->synth.getNumVoices(), 10);
 
-    processor->apvts.getParameter("Voice Count")->setValueNotifyingHost(
-        processor->apvts.getParameter("Voice Count")->convertTo0to1(88.0f));
+    processor->apvts.getParameter("Voice Count")
+        ->setValueNotifyingHost(processor->apvts.getParameter("Voice Count")->convertTo0to1(88.0f));
     processor->processBlock(block, midi);
     EXPECT_EQ(processor->synth.getNumVoices(), 88);
     EXPECT_EQ(processor->synth.getVoice(87), processor->samplerVoices[87]);

@@ -30,7 +30,8 @@ std::unique_ptr<juce::AudioFormatReader> readEmbeddedWav(const hostkit::StateBlo
         wav.createReaderFor(new juce::MemoryInputStream(parsed.wav, false), true));
 }
 
-void setBounds(TovrelAudioProcessor& p, int viewStart, int viewEnd, int start, int end, int loopStart, int loopEnd)
+void setBounds(TovrelAudioProcessor& p, int viewStart, int viewEnd, int start, int end, int loopStart,
+               int loopEnd)
 {
     p.pluginState.viewStart.store(viewStart);
     p.pluginState.viewEnd.store(viewEnd);
@@ -43,8 +44,8 @@ void setBounds(TovrelAudioProcessor& p, int viewStart, int viewEnd, int start, i
 std::array<int, 6> bounds(TovrelAudioProcessor& p)
 {
     auto& s = p.pluginState;
-    return {s.viewStart.load(),  s.viewEnd.load(),   s.sampleStart.load(),
-            s.sampleEnd.load(),  s.loopStart.load(), s.loopEnd.load()};
+    return {s.viewStart.load(), s.viewEnd.load(),   s.sampleStart.load(),
+            s.sampleEnd.load(), s.loopStart.load(), s.loopEnd.load()};
 }
 
 float parameterValue(TovrelAudioProcessor& p, const char* id)
@@ -71,10 +72,11 @@ TEST(StateBlock, LayoutWithAnEmbeddedSixteenBitWav)
     ASSERT_TRUE(parsed.valid);
     EXPECT_TRUE(parsed.tree.hasType("Parameters"));
 
-    const char* keys[] = {"Width",         "Height",         "File Path",   "Sample Hash",  "Using File Reference",
-                          "Recent Files",  "UI View Start",  "UI View End", "Pin View",     "Primary Channel",
-                          "Sample Start",  "Sample End",     "Loop Start",  "Loop End",     "Show FX",
-                          "Dark Mode"};
+    const char* keys[] = {
+        "Width",        "Height",        "File Path",   "Sample Hash", "Using File Reference",
+        "Recent Files", "UI View Start", "UI View End", "Pin View",    "Primary Channel",
+        "Sample Start", "Sample End",    "Loop Start",  "Loop End",    "Show FX",
+        "Dark Mode"};
     ASSERT_EQ(parsed.tree.getNumProperties(), 16);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(parsed.tree.getPropertyName(i).toString(), juce::String(keys[i]));
@@ -262,7 +264,8 @@ protected:
     void SetUp() override
     {
         original = temp.file("lost take.wav");
-        ASSERT_TRUE(testsupport::writeAudioFile(original, makeSignal(2, 3000, 48000.0, 7), 48000.0, "WAV", 24));
+        ASSERT_TRUE(
+            testsupport::writeAudioFile(original, makeSignal(2, 3000, 48000.0, 7), 48000.0, "WAV", 24));
         auto source = makeProcessor();
         ASSERT_TRUE(testsupport::loadAndWait(*source, original));
         source->pluginState.usingFileReference.store(true);
@@ -366,11 +369,11 @@ TEST(Concurrency, SaveDuringAnInstallationWritesAConsistentSampleAndRate)
                 if (parsed.wav.getSize() > 0)
                 {
                     auto reader = readEmbeddedWav(parsed);
-                    const bool ok = reader != nullptr
-                                    && ((reader->numChannels == 1 && reader->lengthInSamples == 3000
-                                         && reader->sampleRate == 22050.0)
-                                        || (reader->numChannels == 2 && reader->lengthInSamples == 7000
-                                            && reader->sampleRate == 96000.0));
+                    const bool ok =
+                        reader != nullptr && ((reader->numChannels == 1 && reader->lengthInSamples == 3000 &&
+                                               reader->sampleRate == 22050.0) ||
+                                              (reader->numChannels == 2 && reader->lengthInSamples == 7000 &&
+                                               reader->sampleRate == 96000.0));
                     if (!ok)
                         ++inconsistent;
                 }
@@ -415,8 +418,10 @@ TEST(ThroughTheModule, EmbeddedSampleSurvivesAHostRoundTrip)
     EXPECT_TRUE(testsupport::pumpUntil(
         [&]
         {
-            const auto now = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*second)));
-            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash && now.wav.getSize() > 0;
+            const auto now =
+                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*second)));
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
+                   now.wav.getSize() > 0;
         }));
 }
 
@@ -530,14 +535,24 @@ TEST(BadState, OddPropertiesAreHandledWithoutHarm)
     };
     const juce::String longText = juce::String::repeatedString("x", 1 << 20);
     const Case cases[] = {
-        {"device settings that are not XML", [](auto& t) { t.setProperty("Saved Device Settings", "<<not xml", nullptr); }},
+        {"device settings that are not XML",
+         [](auto& t) { t.setProperty("Saved Device Settings", "<<not xml", nullptr); }},
         {"width as text", [](auto& t) { t.setProperty("Width", "wide", nullptr); }},
         {"recent files as a number", [](auto& t) { t.setProperty("Recent Files", 42, nullptr); }},
-        {"file path as a list", [](auto& t) { t.setProperty("File Path", juce::Array<juce::var>{1, 2}, nullptr); }},
+        {"file path as a list",
+         [](auto& t) {
+             t.setProperty("File Path", juce::Array<juce::var>{1, 2}, nullptr);
+         }},
         {"hash as a number", [](auto& t) { t.setProperty("Sample Hash", 3.5, nullptr); }},
         {"a megabyte of path", [&](auto& t) { t.setProperty("File Path", longText, nullptr); }},
-        {"a megabyte of recent file", [&](auto& t) { t.setProperty("Recent Files", juce::Array<juce::var>{longText}, nullptr); }},
-        {"bounds far outside the sample", [](auto& t) { t.setProperty("Sample End", 1 << 30, nullptr); t.setProperty("Loop Start", -5, nullptr); }},
+        {"a megabyte of recent file",
+         [&](auto& t) { t.setProperty("Recent Files", juce::Array<juce::var>{longText}, nullptr); }},
+        {"bounds far outside the sample",
+         [](auto& t)
+         {
+             t.setProperty("Sample End", 1 << 30, nullptr);
+             t.setProperty("Loop Start", -5, nullptr);
+         }},
         {"not-a-number parameter",
          [](auto& t)
          {
@@ -568,7 +583,8 @@ TEST(BadState, HundredThousandMutatedBlocks)
     const auto withoutSample = save(*empty);
     auto processor = processorWithSample();
     juce::Random random(20261214);
-    const int mutationRounds = juce::SystemStats::getEnvironmentVariable("TOVREL_MUTATIONS", "100000").getIntValue();
+    const int mutationRounds =
+        juce::SystemStats::getEnvironmentVariable("TOVREL_MUTATIONS", "100000").getIntValue();
 
     for (int round = 0; round < mutationRounds; ++round)
     {
@@ -576,35 +592,36 @@ TEST(BadState, HundredThousandMutatedBlocks)
         auto* bytes = static_cast<unsigned char*>(block.getData());
         switch (random.nextInt(4))
         {
-            case 0: // bit flips anywhere
-                for (int n = random.nextInt(4) + 1; --n >= 0;)
-                    bytes[random.nextInt((int)block.getSize())] ^= (unsigned char)(1 << random.nextInt(8));
-                break;
-            case 1: // a lie in one of the size fields
-            {
-                const int value = random.nextInt(4) == 0 ? -random.nextInt(1000) : random.nextInt((int)block.getSize() + 16);
-                std::memcpy(bytes + (random.nextBool() ? 0 : 4), &value, 4);
-                break;
-            }
-            case 2: // truncated, with the sizes fixed up to match
-            {
-                const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
-                const int cut = random.nextInt((int)block.getSize() - 8) + 8;
-                block.setSize((size_t)cut);
-                bytes = static_cast<unsigned char*>(block.getData());
-                const int newTree = juce::jmin(treeSize, cut - 8);
-                const int newWav = cut - 8 - newTree;
-                std::memcpy(bytes, &newTree, 4);
-                std::memcpy(bytes + 4, &newWav, 4);
-                break;
-            }
-            default: // flips inside the tree with the sizes left intact
-            {
-                const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
-                if (treeSize > 0)
-                    bytes[8 + random.nextInt(treeSize)] ^= (unsigned char)(1 << random.nextInt(8));
-                break;
-            }
+        case 0: // bit flips anywhere
+            for (int n = random.nextInt(4) + 1; --n >= 0;)
+                bytes[random.nextInt((int)block.getSize())] ^= (unsigned char)(1 << random.nextInt(8));
+            break;
+        case 1: // a lie in one of the size fields
+        {
+            const int value =
+                random.nextInt(4) == 0 ? -random.nextInt(1000) : random.nextInt((int)block.getSize() + 16);
+            std::memcpy(bytes + (random.nextBool() ? 0 : 4), &value, 4);
+            break;
+        }
+        case 2: // truncated, with the sizes fixed up to match
+        {
+            const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
+            const int cut = random.nextInt((int)block.getSize() - 8) + 8;
+            block.setSize((size_t)cut);
+            bytes = static_cast<unsigned char*>(block.getData());
+            const int newTree = juce::jmin(treeSize, cut - 8);
+            const int newWav = cut - 8 - newTree;
+            std::memcpy(bytes, &newTree, 4);
+            std::memcpy(bytes + 4, &newWav, 4);
+            break;
+        }
+        default: // flips inside the tree with the sizes left intact
+        {
+            const int treeSize = (int)juce::ByteOrder::littleEndianInt(bytes);
+            if (treeSize > 0)
+                bytes[8 + random.nextInt(treeSize)] ^= (unsigned char)(1 << random.nextInt(8));
+            break;
+        }
         }
         processor->setStateInformation(block.getData(), (int)block.getSize());
         if (round % 500 == 0)
@@ -629,7 +646,8 @@ bool waitForHash(juce::AudioPluginInstance& plugin, const juce::String& hash)
     return testsupport::pumpUntil(
         [&]
         {
-            const auto now = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+            const auto now =
+                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
             return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
         },
         30000);
@@ -692,7 +710,8 @@ TEST(ThroughTheModule, RestoredEmbeddedSamplePlaysTheSameAudio)
     ASSERT_TRUE(hostkit::setParameterText(*first, "Semitone Tuning", "-3"));
 
     const auto saved = hostkit::getComponentState(*first);
-    const auto hash = hostkit::parseStateBlock(hostkit::stripPrivateData(saved)).tree.getProperty("Sample Hash");
+    const auto hash =
+        hostkit::parseStateBlock(hostkit::stripPrivateData(saved)).tree.getProperty("Sample Hash");
     const auto heard = renderPhrase(*first);
     EXPECT_GT(heard.getMagnitude(0, heard.getNumSamples()), 0.01f);
 
@@ -701,7 +720,8 @@ TEST(ThroughTheModule, RestoredEmbeddedSamplePlaysTheSameAudio)
     EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
 
     // Saved again, the block is the same but for JUCE's own trailer.
-    EXPECT_EQ(hostkit::stripPrivateData(hostkit::getComponentState(*second)), hostkit::stripPrivateData(saved));
+    EXPECT_EQ(hostkit::stripPrivateData(hostkit::getComponentState(*second)),
+              hostkit::stripPrivateData(saved));
 }
 
 TEST(ThroughTheModule, ReferencedFilePlaysTheSameAudio)
@@ -751,7 +771,8 @@ TEST(ThroughTheModule, SampleOverTheEmbeddingLimitIsReferencedNeverEmbedded)
 TEST(BadState, InputsTheFuzzerFoundAreHarmless)
 {
     // Each file once made the restore crash, hang or reserve gigabytes.
-    const auto files = juce::File(TOVREL_STATE_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "*.bin");
+    const auto files =
+        juce::File(TOVREL_STATE_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "*.bin");
     ASSERT_FALSE(files.isEmpty());
     for (const auto& file : files)
     {

@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 
 #if JUCE_LINUX
- #include <dirent.h>
+#include <dirent.h>
 #endif
 
 namespace
@@ -29,9 +29,10 @@ int countThreadsOfThisProcess()
 }
 #endif
 
-// JUCE's threads are detached: stopping one returns once its run() has ended, while the system thread may still be
-// tearing itself down. The leak check that runs at exit stops and walks every thread, and one caught half way
-// through its exit can crash it, so wait (a few seconds at most) until this thread is the only one left.
+// JUCE's threads are detached: stopping one returns once its run() has ended, while the system thread may
+// still be tearing itself down. The leak check that runs at exit stops and walks every thread, and one caught
+// half way through its exit can crash it, so wait (a few seconds at most) until this thread is the only one
+// left.
 void waitForOtherThreadsToExit()
 {
 #if JUCE_LINUX

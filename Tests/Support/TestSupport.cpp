@@ -20,9 +20,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltModule(double sampleRate, in
 TempFolder::TempFolder()
     // Test programs run side by side: a name of this process's own keeps them out of each other's folders.
     : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                 .getNonexistentChildFile("tovrel-test-" + juce::String(juce::Random::getSystemRandom().nextInt64() & 0x7fffffff)
-                                              + "-" + juce::String((int)getpid()),
-                                          ""))
+                 .getNonexistentChildFile(
+                     "tovrel-test-" + juce::String(juce::Random::getSystemRandom().nextInt64() & 0x7fffffff) +
+                         "-" + juce::String((int)getpid()),
+                     ""))
 {
     folder.createDirectory();
 }
@@ -41,8 +42,9 @@ juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double samp
         const double frequency = 220.0 * (c + 1) + seed;
         auto* data = audio.getWritePointer(c);
         for (int i = 0; i < numSamples; ++i)
-            data[i] = (float)(0.5 * std::sin(juce::MathConstants<double>::twoPi * frequency * i / sampleRate)
-                              + 0.01 * (random.nextFloat() - 0.5f));
+            data[i] =
+                (float)(0.5 * std::sin(juce::MathConstants<double>::twoPi * frequency * i / sampleRate) +
+                        0.01 * (random.nextFloat() - 0.5f));
     }
     return audio;
 }
@@ -53,10 +55,12 @@ bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     auto* format = formats.findFormatForFileExtension(file.getFileExtension());
-    if (format == nullptr || format->getFormatName().removeCharacters(" ") != formatName.removeCharacters(" "))
+    if (format == nullptr ||
+        format->getFormatName().removeCharacters(" ") != formatName.removeCharacters(" "))
         format = nullptr;
     for (int i = 0; format == nullptr && i < formats.getNumKnownFormats(); ++i)
-        if (formats.getKnownFormat(i)->getFormatName().containsIgnoreCase(formatName.upToFirstOccurrenceOf("-", false, false)))
+        if (formats.getKnownFormat(i)->getFormatName().containsIgnoreCase(
+                formatName.upToFirstOccurrenceOf("-", false, false)))
             format = formats.getKnownFormat(i);
     if (format == nullptr)
         return false;
@@ -73,9 +77,10 @@ bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltModuleWithSample(
-    const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize, const TempFolder& temp,
-    std::initializer_list<std::pair<const char*, juce::var>> properties)
+std::unique_ptr<juce::AudioPluginInstance>
+loadBuiltModuleWithSample(const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize,
+                          const TempFolder& temp,
+                          std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     const auto file = temp.file("sample.wav");
     if (!writeAudioFile(file, audio, sampleRate, "WAV", 24))
@@ -87,7 +92,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltModuleWithSample(
     if (plugin == nullptr)
         return {};
     juce::String error;
-    if (!hostkit::loadSampleThroughState(*plugin, file, error) || !hostkit::setStateProperties(*plugin, properties))
+    if (!hostkit::loadSampleThroughState(*plugin, file, error) ||
+        !hostkit::setStateProperties(*plugin, properties))
     {
         ADD_FAILURE() << "the module did not take the sample: " << error;
         return {};

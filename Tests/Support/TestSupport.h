@@ -26,7 +26,8 @@ struct TempFolder
 };
 
 /** A deterministic test signal: a sine per channel at a different frequency, with a little noise. */
-juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double sampleRate, juce::uint32 seed = 1);
+juce::AudioBuffer<float> makeSignal(int numChannels, int numSamples, double sampleRate,
+                                    juce::uint32 seed = 1);
 
 /** Writes `audio` with the named format ("WAV", "AIFF", "FLAC", "Ogg-Vorbis"), returning success. */
 bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
@@ -34,9 +35,10 @@ bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
 
 /** The built module holding `audio` as a restored project would hold it, with these state properties
     (bounds, view) applied; null, with a test failure, when something on the way fails. */
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltModuleWithSample(
-    const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize, const TempFolder& temp,
-    std::initializer_list<std::pair<const char*, juce::var>> properties = {});
+std::unique_ptr<juce::AudioPluginInstance>
+loadBuiltModuleWithSample(const juce::AudioBuffer<float>& audio, double sampleRate, int blockSize,
+                          const TempFolder& temp,
+                          std::initializer_list<std::pair<const char*, juce::var>> properties = {});
 
 /** Largest step between neighbouring frames of a channel, from `start` to `end`. */
 float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end);
@@ -55,7 +57,8 @@ bool loadAndWait(TovrelAudioProcessor& processor, const juce::File& file, bool r
 class ScriptedDialogs : public FileDialogs
 {
 public:
-    void open(const juce::String& title, int flags, const juce::String& filter, ResultCallback callback) override
+    void open(const juce::String& title, int flags, const juce::String& filter,
+              ResultCallback callback) override
     {
         titles.add(title);
         filters.add(filter);

@@ -13,9 +13,9 @@
 #include "Vst3Compatibility.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <dlfcn.h>
+#include <dlfcn.h>
 #endif
 
 namespace hostkit
@@ -118,8 +118,9 @@ juce::File moduleBinary(const juce::File& bundle)
 #if JUCE_WINDOWS
     return bundle.getChildFile("Contents").getChildFile("x86_64-win").getChildFile(bundle.getFileName());
 #else
-    return bundle.getChildFile("Contents").getChildFile("x86_64-linux").getChildFile(bundle.getFileNameWithoutExtension()
-                                                                                      + ".so");
+    return bundle.getChildFile("Contents")
+        .getChildFile("x86_64-linux")
+        .getChildFile(bundle.getFileNameWithoutExtension() + ".so");
 #endif
 }
 
@@ -174,8 +175,8 @@ FactoryInfo readFactory(const juce::File& bundle, juce::String& error)
             PClassInfo2 info2;
             if (factory2 != nullptr && factory2->getClassInfo2(i, &info2) == kResultOk)
             {
-                entryInfo = {classIdText(info2.cid), info2.category,      info2.name,      info2.subCategories,
-                             info2.vendor,           info2.version,       info2.sdkVersion};
+                entryInfo = {classIdText(info2.cid), info2.category, info2.name,      info2.subCategories,
+                             info2.vendor,           info2.version,  info2.sdkVersion};
             }
             else
             {
@@ -191,8 +192,9 @@ FactoryInfo readFactory(const juce::File& bundle, juce::String& error)
                 PClassInfo info1;
                 factory->getClassInfo(i, &info1);
                 IPluginCompatibility* compatibility = nullptr;
-                if (factory->createInstance(info1.cid, IPluginCompatibility_iid, (void**)&compatibility) == kResultOk
-                    && compatibility != nullptr)
+                if (factory->createInstance(info1.cid, IPluginCompatibility_iid, (void**)&compatibility) ==
+                        kResultOk &&
+                    compatibility != nullptr)
                 {
                     MemoryStream stream;
                     compatibility->getCompatibilityJSON(&stream);
@@ -213,8 +215,8 @@ FactoryInfo readFactory(const juce::File& bundle, juce::String& error)
     return info;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
-                                                      juce::String& error)
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate,
+                                                      int blockSize, juce::String& error)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> descriptions;
@@ -370,8 +372,8 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample));
     // A header can claim any length: one that no buffer can hold is refused rather than truncated.
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0
-        || reader->lengthInSamples > std::numeric_limits<int>::max())
+    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 ||
+        reader->lengthInSamples > std::numeric_limits<int>::max())
     {
         error = "cannot read " + sample.getFullPathName();
         return false;
@@ -395,8 +397,8 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
     {
         juce::WavAudioFormat format;
         auto* stream = new juce::MemoryOutputStream(wav, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format.createWriterFor(stream, reader->sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            stream, reader->sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
         if (writer == nullptr)
         {
             delete stream;
@@ -431,8 +433,8 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
         [&]
         {
             const auto now = parseStateBlock(stripPrivateData(getComponentState(plugin)));
-            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash
-                   && (int)now.tree.getProperty("Sample End") == length - 1;
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
+                   (int)now.tree.getProperty("Sample End") == length - 1;
         });
     if (!installed)
         error = "the plug-in did not install the sample";

@@ -37,8 +37,8 @@ juce::File moduleBinary(const juce::File& bundle);
 FactoryInfo readFactory(const juce::File& bundle, juce::String& error);
 
 /** Loads the module through JUCE's VST3 hosting and prepares it. */
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate, int blockSize,
-                                                      juce::String& error);
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate,
+                                                      int blockSize, juce::String& error);
 
 /** The hosted parameter with this name, or nullptr. */
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name);
@@ -97,7 +97,8 @@ juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::ve
 /** A short phrase: a few notes of a rising figure with a final chord. */
 std::vector<TimedMidi> demoPhrase(double sampleRate);
 
-bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits = 24);
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+              int bits = 24);
 
 /** Keeps JUCE's message machinery alive for a console program or a test. */
 struct Session

@@ -41,7 +41,8 @@ bool parse(int argc, char** argv, Options& options)
     for (int i = 2; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
-        const auto value = [&]() -> juce::String { return i + 1 < argc ? juce::String(argv[++i]) : juce::String(); };
+        const auto value = [&]() -> juce::String
+        { return i + 1 < argc ? juce::String(argv[++i]) : juce::String(); };
         if (arg == "--module")
             options.module = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--sample")
@@ -84,8 +85,9 @@ int info(const Options& options)
     std::cout << "Factory: vendor \"" << factory.vendor << "\", url \"" << factory.url << "\", e-mail \""
               << factory.email << "\"\n";
     for (const auto& c : factory.classes)
-        std::cout << "  class " << c.classId << "  " << c.category << "  \"" << c.name << "\"  [" << c.subCategories
-                  << "]  " << c.vendor << " " << c.version << " (" << c.sdkVersion << ")\n";
+        std::cout << "  class " << c.classId << "  " << c.category << "  \"" << c.name << "\"  ["
+                  << c.subCategories << "]  " << c.vendor << " " << c.version << " (" << c.sdkVersion
+                  << ")\n";
     if (!factory.compatibilityJson.empty())
         std::cout << "Compatibility: " << factory.compatibilityJson << "\n";
 
@@ -151,8 +153,8 @@ bool restore(juce::AudioPluginInstance& plugin, const Options& options)
             {
                 const auto now =
                     hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
-                return now.valid && now.tree.getProperty("Sample Hash").toString() == hash
-                       && now.tree.getProperty("Sample End") == end;
+                return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
+                       now.tree.getProperty("Sample End") == end;
             });
         if (!installed)
         {
@@ -251,8 +253,8 @@ int tone(const Options& options)
             const double t = i / rate;
             double v = 0.0;
             for (int h = 1; h <= 6; ++h)
-                v += std::sin(juce::MathConstants<double>::twoPi * 261.63 * h * t * (1.0 + 0.0005 * c)) / (h * h)
-                     * std::exp(-t * (1.5 + h));
+                v += std::sin(juce::MathConstants<double>::twoPi * 261.63 * h * t * (1.0 + 0.0005 * c)) /
+                     (h * h) * std::exp(-t * (1.5 + h));
             audio.setSample(c, i, (float)(0.5 * v * std::min(1.0, t * 400.0)));
         }
     if (!writeAudio(options.out, audio, rate))
@@ -279,9 +281,11 @@ int state(const Options& options)
     plugin->getStateInformation(first);
     plugin->setStateInformation(first.getData(), (int)first.getSize());
     plugin->getStateInformation(second);
-    const auto block = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*plugin)));
+    const auto block =
+        hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*plugin)));
     std::cout << "State: " << first.getSize() << " bytes, embedded sample " << block.wav.getSize()
-              << " bytes; restored and saved again: " << (first == second ? "identical" : "DIFFERENT") << "\n";
+              << " bytes; restored and saved again: " << (first == second ? "identical" : "DIFFERENT")
+              << "\n";
     if (options.out != juce::File())
     {
         const auto component = hostkit::getComponentState(*plugin);
@@ -318,17 +322,18 @@ int compare(const Options& options)
         audio[i].setSize((int)reader->numChannels, (int)reader->lengthInSamples);
         reader->read(&audio[i], 0, (int)reader->lengthInSamples, 0, true, true);
     }
-    if (audio[0].getNumChannels() != audio[1].getNumChannels()
-        || audio[0].getNumSamples() != audio[1].getNumSamples())
+    if (audio[0].getNumChannels() != audio[1].getNumChannels() ||
+        audio[0].getNumSamples() != audio[1].getNumSamples())
     {
-        std::cout << "Shapes differ: " << audio[0].getNumChannels() << "x" << audio[0].getNumSamples() << " and "
-                  << audio[1].getNumChannels() << "x" << audio[1].getNumSamples() << "\n";
+        std::cout << "Shapes differ: " << audio[0].getNumChannels() << "x" << audio[0].getNumSamples()
+                  << " and " << audio[1].getNumChannels() << "x" << audio[1].getNumSamples() << "\n";
         return 1;
     }
     double largest = 0.0;
     for (int c = 0; c < audio[0].getNumChannels(); ++c)
         for (int i = 0; i < audio[0].getNumSamples(); ++i)
-            largest = std::max(largest, (double)std::abs(audio[0].getSample(c, i) - audio[1].getSample(c, i)));
+            largest =
+                std::max(largest, (double)std::abs(audio[0].getSample(c, i) - audio[1].getSample(c, i)));
     const bool equal = largest <= options.tolerance;
     std::cout << audio[0].getNumChannels() << " channels, " << audio[0].getNumSamples() << " frames, peak "
               << audio[0].getMagnitude(0, audio[0].getNumSamples()) << "; largest difference " << largest
