@@ -244,15 +244,6 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, 
     return nullptr;
 }
 
-bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    auto* parameter = findParameter(plugin, name);
-    if (parameter == nullptr)
-        return false;
-    parameter->setValueNotifyingHost(parameter->getValueForText(text));
-    return true;
-}
-
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::vector<TimedMidi>& events,
                                 int numFrames, int blockSize)
 {
