@@ -8,6 +8,7 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include "CompatibilityJson.h"
 #include "Vst3Compatibility.h"
 
 #undef GetPluginFactory
@@ -58,7 +59,10 @@ private:
     std::atomic<int> refCount{1};
 };
 
-/** Answers the host with the class IDs the component replaces: none. */
+/** The class IDs of earlier plug-ins that the component replaces, as 32 hex digits: none so far. */
+const juce::StringArray replacedClassIds;
+
+/** Answers the host with the class IDs the component replaces. */
 class CompatibilityInfo final : public RefCounted<IPluginCompatibility>
 {
 public:
@@ -69,8 +73,7 @@ public:
 
         char hex[33]{};
         componentClassId.toString(hex);
-        const auto json = "[{\"New\": \"" + juce::String(hex) + "\", \"Old\": []}]";
-        const auto utf8 = json.toStdString();
+        const auto utf8 = makeCompatibilityJson(hex, replacedClassIds).toStdString();
         int32 written = 0;
         return stream->write(const_cast<char*>(utf8.data()), (int32)utf8.size(), &written);
     }
