@@ -7,6 +7,13 @@ void CustomSynthesizer::removeVoiceWithoutDeleting(int index)
         voices.remove(index, false);
 }
 
+void CustomSynthesizer::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const int piece = maxVoiceFrames > 0 ? maxVoiceFrames : numSamples;
+    for (int done = 0; done < numSamples; done += piece)
+        juce::Synthesiser::renderVoices(buffer, startSample + done, juce::jmin(piece, numSamples - done));
+}
+
 TovrelAudioProcessor::TovrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, &undoManager, "Parameters", PluginParameters::createParameterLayout()),
@@ -84,6 +91,7 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     retireVoices(old);
 
     synth.setCurrentPlaybackSampleRate(sampleRate);
+    synth.setMaxVoiceFrames(samplesPerBlock);
 }
 
 void TovrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -28,6 +28,18 @@ public:
 
     /** The lock under which the synthesiser renders and changes its voices. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    /** The most frames a voice renders at once: the block size the voices were built for (0: no limit). A
+        longer stretch (a host's block longer than it prepared for) is rendered in pieces, so that no voice
+        grows its buffers on the audio thread. */
+    void setMaxVoiceFrames(int frames) noexcept { maxVoiceFrames = juce::jmax(0, frames); }
+
+protected:
+    using juce::Synthesiser::renderVoices;
+    void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
+private:
+    int maxVoiceFrames = 0;
 };
 
 /** The one sound: every note on every channel plays the loaded sample. */

@@ -1,6 +1,7 @@
 // The module's VST3 entry point. JUCE's factory lists the component and the controller; ours forwards to
-// it and adds the compatibility class that tells hosts which older class IDs this plug-in replaces.
-// JUCE's own entry point is compiled under another name (see the plug-in's CMake set-up).
+// it, adds the compatibility class that tells hosts which older class IDs this plug-in replaces, and hands
+// out the component inside a wrapper that keeps oversized host blocks from it (Vst3BlockSplitter.h). JUCE's
+// own entry point is compiled under another name (see the plug-in's CMake set-up).
 
 #include <juce_core/juce_core.h>
 
@@ -9,6 +10,7 @@
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
 #include "CompatibilityJson.h"
+#include "Vst3BlockSplitter.h"
 #include "Vst3Compatibility.h"
 
 #undef GetPluginFactory
@@ -158,6 +160,20 @@ public:
             auto* info = new CompatibilityInfo();
             const auto result = info->queryInterface(iid, obj);
             info->release();
+            return result;
+        }
+        if (cid != nullptr && FUnknownPrivate::iidEqual(cid, componentClassId.toTUID()))
+        {
+            Vst::IComponent* component = nullptr;
+            const auto created = juceFactory->createInstance(cid, Vst::IComponent::iid, (void**)&component);
+            if (created != kResultOk || component == nullptr)
+            {
+                *obj = nullptr;
+                return created != kResultOk ? created : kResultFalse;
+            }
+            auto* guarded = splitOversizedBlocks(component);
+            const auto result = guarded->queryInterface(iid, obj);
+            guarded->release();
             return result;
         }
         return juceFactory->createInstance(cid, iid, obj);
