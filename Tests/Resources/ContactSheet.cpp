@@ -81,7 +81,10 @@ TEST(ContactSheet, DrawsEveryIconAndFont)
     {
         g.setFont(fonts[i]->withHeight(34.0f));
         g.drawText(
-            "Tovrel sampler: Attack 12 ms, Speed 0.50x, Reverb Mix 35 %, Äpfel & Größe",
+            juce::CharPointer_UTF8("Tovrel sampler: Attack 12 ms, Speed 0.50x, Mix 35 %, \xc3\x84pfel & "
+                                   "Gr\xc3\xb6\xc3\x9f"
+                                   "e, \xc5\x81\xc3\xb3"
+                                   "d\xc5\xba"),
             juce::Rectangle<float>(gap, fontTop + static_cast<float>(i) * 44.0f, width - 2 * gap, 40.0f),
             juce::Justification::centredLeft);
     }
