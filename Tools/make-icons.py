@@ -487,7 +487,7 @@ def icon_help():
     mark = fit(INTER_BOLD.contours("?"), 0, 0, 100, 22)
     x0, y0, x1, y1 = bounds(mark)
     mark = move(mark, 21.5 - (x0 + x1) / 2, 22 - (y0 + y1) / 2)
-    return ring(21.5, 22, 19.5, 15.8) + mark
+    return ring(21.5, 22, 19.5, 15.3) + mark
 
 
 def icon_dark_mode():
@@ -512,7 +512,7 @@ def icon_light_mode():
     rays = []
     for i in range(8):
         angle = i * 45 - 90
-        rays += capsule(on_circle(cx, cy, 14, angle), on_circle(cx, cy, 18.5, angle), 3.8)
+        rays += capsule(on_circle(cx, cy, 14, angle), on_circle(cx, cy, 18.5, angle), 4.2)
     return circle(cx, cy, 8.5) + rays
 
 
