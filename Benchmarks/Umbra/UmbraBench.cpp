@@ -1,13 +1,19 @@
 // The cost of a drop shadow of a 500 x 500 path at radius 16: made from scratch, the same blur through JUCE's
-// convolution kernel, and a repaint from the cache. Read the figures side by side:
+// convolution kernel, and a repaint from the cache; after the run, how they compare.
 //   build/Benchmarks/Umbra/umbra_bench
 
 #include <umbra/StackBlur.h>
 #include <umbra/Umbra.h>
 
+#include "BenchMain.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -43,32 +49,47 @@ juce::Image mask()
 
 const umbra::ShadowLayer layer{juce::Colours::black.withAlpha(0.5f), radius, {2, 2}};
 
+// Mean wall time per iteration of each benchmark's last run, in microseconds, for the comparison.
+std::map<std::string, double>& means()
+{
+    static std::map<std::string, double> byName;
+    return byName;
+}
+
+// Times the benchmark's loop, running `body` once per iteration.
+template <typename Body>
+void timed(benchmark::State& state, const char* name, Body&& body)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        body();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+    if (state.iterations() > 0)
+        means()[name] = elapsed.count() / double(state.iterations());
+}
+
 // Everything a first paint does: the mask, its blur, the composite in colour and the draw.
 void uncachedDropShadow(benchmark::State& state)
 {
     auto image = canvas();
     juce::Graphics g(image);
     const auto path = panel();
-    for (auto _ : state)
-    {
-        umbra::DropShadows shadows{layer};
-        shadows.render(g, path);
-        benchmark::ClobberMemory();
-    }
+    timed(state, "uncached",
+          [&]
+          {
+              umbra::DropShadows shadows{layer};
+              shadows.render(g, path);
+          });
 }
 
-// The blur alone.
+// The blur alone (its cost does not depend on what the image holds, so it blurs the same image again).
 void stackBlurOnly(benchmark::State& state)
 {
-    const auto source = mask();
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        auto image = source.createCopy();
-        state.ResumeTiming();
-        umbra::stackBlur(image, radius);
-        benchmark::ClobberMemory();
-    }
+    auto image = mask();
+    timed(state, "blur", [&] { umbra::stackBlur(image, radius); });
 }
 
 // The same blur through JUCE's convolution kernel: a Gaussian of the same reach (2 r + 1 taps a side) and
@@ -79,11 +100,7 @@ void convolutionKernelBlur(benchmark::State& state)
     auto blurred = source.createCopy();
     juce::ImageConvolutionKernel kernel(2 * radius + 1);
     kernel.createGaussianBlur(float(std::sqrt(radius * (radius + 2) / 6.0)));
-    for (auto _ : state)
-    {
-        kernel.applyToImage(blurred, source, source.getBounds());
-        benchmark::ClobberMemory();
-    }
+    timed(state, "kernel", [&] { kernel.applyToImage(blurred, source, source.getBounds()); });
 }
 
 // A repaint that finds everything cached: one image draw.
@@ -94,20 +111,32 @@ void cachedRepaint(benchmark::State& state)
     const auto path = panel();
     umbra::DropShadows shadows{layer};
     shadows.render(g, path);
-    for (auto _ : state)
-    {
-        shadows.render(g, path);
-        benchmark::ClobberMemory();
-    }
+    timed(state, "cached", [&] { shadows.render(g, path); });
     if (shadows.getBlurCount() != 1)
         state.SkipWithError("the repaint blurred again");
 }
 
 BENCHMARK(uncachedDropShadow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(stackBlurOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(convolutionKernelBlur)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(convolutionKernelBlur)->Unit(benchmark::kMicrosecond);
 BENCHMARK(cachedRepaint)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+const bool comparison = benchsupport::reportAfterRun(
+    []
+    {
+        auto& m = means();
+        if (m.count("uncached") == 0)
+            return;
+        const double uncached = m["uncached"];
+        std::printf("\nUncached drop shadow: %.0f us (goal: at most 1000 us)\n", uncached);
+        if (m.count("kernel") != 0)
+            std::printf(
+                "The same blur alone through juce::ImageConvolutionKernel: %.0f us, %.0f times the uncached "
+                "shadow (goal: at least 10)\n",
+                m["kernel"], m["kernel"] / uncached);
+        if (m.count("cached") != 0)
+            std::printf("Cached repaint: %.1f us, %.1f times cheaper than uncached (goal: at least 20)\n",
+                        m["cached"], uncached / m["cached"]);
+    });
 
-BENCHMARK_MAIN();
+} // namespace
