@@ -95,14 +95,20 @@ void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juc
         blur(path, origin, stroke, scale);
     if (needsComposite)
         recomposite();
-    if (!composite.isValid())
+    if (!composite.image.isValid())
         return;
 
-    // The composite carries its own alpha: draw it opaque whatever colour the context holds.
+    // In physical pixels, only where the composite is not transparent; it carries its own alpha, so it is
+    // drawn opaque whatever colour the context holds.
     const juce::Graphics::ScopedSaveState state(g);
-    g.setColour(juce::Colours::black);
-    const auto at = (anchor + compositeOrigin).toFloat();
-    g.drawImageTransformed(composite, juce::AffineTransform::translation(at).scaled(1.0f / scale));
+    if (scale != 1.0f)
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+    g.setOrigin(anchor + composite.origin);
+    if (g.reduceClipRegion(composite.region))
+    {
+        g.setColour(juce::Colours::black);
+        g.drawImageAt(composite.image, 0, 0);
+    }
 }
 
 bool ShadowSet::matchesCache(const juce::Path& path, juce::Point<float> origin,
@@ -220,9 +226,7 @@ void ShadowSet::recomposite()
     for (size_t i = 0; i < layers.size(); ++i)
         placed.push_back({masks[i], layers[i].colour, physical(layers[i].offset, cachedScale)});
 
-    auto made = inner ? detail::compositeInner(placed, shape) : detail::compositeDrop(placed);
-    composite = made.image;
-    compositeOrigin = made.origin;
+    composite = inner ? detail::compositeInner(placed, shape) : detail::compositeDrop(placed, shape);
     needsComposite = false;
     ++compositeCount;
 }

@@ -54,8 +54,15 @@ namespace detail
 {
 struct Mask
 {
-    juce::Image image; // single channel; invalid when the layer casts nothing
+    juce::Image image; // single channel, blurred; invalid when the layer casts nothing
     juce::Rectangle<int> bounds;
+};
+
+struct Composite
+{
+    juce::Image image; // ARGB; invalid when there is nothing to draw
+    juce::Point<int> origin;
+    juce::RectangleList<int> region; // in the image: all that is not transparent
 };
 } // namespace detail
 
@@ -115,8 +122,7 @@ private:
     // Physical pixels, relative to that pixel.
     juce::Path shape; // what is filled: the path, or its stroke outline
     std::vector<detail::Mask> masks;
-    juce::Image composite;
-    juce::Point<int> compositeOrigin;
+    detail::Composite composite;
 
     bool needsBlur = true;
     bool needsComposite = true;
