@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace umbra::detail
 {
@@ -68,50 +69,153 @@ inline bool coversAll(std::uint64_t eight)
     return (eight | 0x0101010101010101u) == ~std::uint64_t{0};
 }
 
-std::uint32_t* pixelRow(const juce::Image::BitmapData& data, int y)
-{
-    return reinterpret_cast<std::uint32_t*>(data.getLinePointer(y));
-}
-
 const std::uint8_t* valueRow(const juce::Image::BitmapData& data, int y)
 {
     return data.getLinePointer(y);
 }
 
 // Draws the tint over `count` pixels at the coverages `mask` (full where null), except over the pixels that
-// `covered` (when not null) covers fully.
-void blendRow(std::uint32_t* pixels, const std::uint8_t* mask, const std::uint8_t* covered, int count,
-              const Tint& tint)
+// `covered` (when not null) covers fully; marks in `drawn` the chunks it draws on, `pixels` being column x0.
+// Onto pixels known to be transparent, the tint is only copied.
+template <bool ontoTransparent>
+void blendRow(std::uint32_t* pixels, int x0, const std::uint8_t* mask, const std::uint8_t* covered, int count,
+              const Tint& tint, std::uint8_t* drawn)
 {
     const auto blend = [&](int x)
     {
         if (covered == nullptr || covered[x] < covers)
-            pixels[x] = over(tint.pixels[mask != nullptr ? mask[x] : 255], pixels[x]);
+        {
+            const auto source = tint.pixels[mask != nullptr ? mask[x] : 255];
+            pixels[x] = ontoTransparent ? source : over(source, pixels[x]);
+        }
     };
     int x = 0;
     for (; x + chunk <= count; x += chunk)
     {
-        if ((covered != nullptr && coversAll(chunkOf(covered + x))) ||
-            (mask != nullptr && chunkOf(mask + x) == 0))
+        if ((covered != nullptr && coversAll(chunkOf(covered + x))) || (mask != nullptr && chunkOf(mask + x) == 0))
             continue;
         for (int i = x; i < x + chunk; ++i)
             blend(i);
+        drawn[(x0 + x) / chunk] = drawn[(x0 + x + chunk - 1) / chunk] = 1;
     }
     for (; x < count; ++x)
+    {
         blend(x);
+        drawn[(x0 + x) / chunk] = 1;
+    }
 }
 
-// Scales `count` pixels by the coverages.
-void scaleRow(std::uint32_t* pixels, const std::uint8_t* coverage, int count)
+// The columns of a row that hold something: [begin, gapBegin) and [gapEnd, end), where the gap is the longest
+// run left undrawn inside, if it is worth leaving out.
+struct Spans
 {
-    int x = 0;
-    for (; x + chunk <= count; x += chunk)
-        if (chunkOf(coverage + x) != ~std::uint64_t{0})
-            for (int i = x; i < x + chunk; ++i)
-                pixels[i] = multiplyPixel(pixels[i], coverage[i]);
-    for (; x < count; ++x)
-        pixels[x] = multiplyPixel(pixels[x], coverage[x]);
+    int begin = 0, gapBegin = 0, gapEnd = 0, end = 0;
+
+    bool operator==(const Spans&) const = default;
+};
+
+Spans spansOf(const std::uint8_t* drawn, int chunks, int width)
+{
+    Spans spans;
+    int first = -1, gapStart = -1;
+    for (int c = 0; c < chunks; ++c)
+    {
+        if (drawn[c] == 0)
+        {
+            if (gapStart < 0)
+                gapStart = c;
+            continue;
+        }
+        if (first < 0)
+            first = c;
+        else if (gapStart >= 0 && c - gapStart > spans.gapEnd - spans.gapBegin)
+            spans.gapBegin = gapStart, spans.gapEnd = c;
+        gapStart = -1;
+        spans.end = c + 1;
+    }
+    if (first < 0)
+        return {};
+    spans.begin = first;
+    if (spans.gapEnd - spans.gapBegin < 4)
+        spans.gapBegin = spans.gapEnd = spans.end;
+    const auto column = [&](int c) { return std::min(c * chunk, width); };
+    return {column(spans.begin), column(spans.gapBegin), column(spans.gapEnd), column(spans.end)};
 }
+
+// A composite being made: its pixels, and which chunks of each row have been drawn on.
+class Canvas
+{
+public:
+    explicit Canvas(juce::Rectangle<int> area_)
+        : area(area_), image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType()),
+          pixels(image, juce::Image::BitmapData::readWrite), chunksPerRow((area.getWidth() + chunk - 1) / chunk),
+          drawn(size_t(chunksPerRow) * size_t(area.getHeight()), 0)
+    {
+    }
+
+    int width() const { return area.getWidth(); }
+    int height() const { return area.getHeight(); }
+
+    void blend(int x, int y, const std::uint8_t* mask, const std::uint8_t* covered, int count, const Tint& tint,
+               bool ontoTransparent)
+    {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels.getPixelPointer(x, y));
+        auto* drawnRow = drawn.data() + std::ptrdiff_t(y) * chunksPerRow;
+        if (ontoTransparent)
+            blendRow<true>(row, x, mask, covered, count, tint, drawnRow);
+        else
+            blendRow<false>(row, x, mask, covered, count, tint, drawnRow);
+    }
+
+    // Scales a row by the coverages.
+    void scale(int y, const std::uint8_t* coverage)
+    {
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels.getLinePointer(y));
+        int x = 0;
+        for (; x + chunk <= width(); x += chunk)
+            if (chunkOf(coverage + x) != ~std::uint64_t{0})
+                for (int i = x; i < x + chunk; ++i)
+                    row[i] = multiplyPixel(row[i], coverage[i]);
+        for (; x < width(); ++x)
+            row[x] = multiplyPixel(row[x], coverage[x]);
+    }
+
+    // The image, and as few rectangles as cover what was drawn on: rows with the same spans share them.
+    Composite finish() const
+    {
+        juce::RectangleList<int> region;
+        Spans band;
+        int bandTop = 0;
+        const auto flush = [&](int bottom)
+        {
+            const int rows = bottom - bandTop;
+            if (band.gapBegin > band.begin)
+                region.addWithoutMerging({band.begin, bandTop, band.gapBegin - band.begin, rows});
+            if (band.end > band.gapEnd)
+                region.addWithoutMerging({band.gapEnd, bandTop, band.end - band.gapEnd, rows});
+        };
+        for (int y = 0; y < height(); ++y)
+        {
+            const auto spans = spansOf(drawn.data() + std::ptrdiff_t(y) * chunksPerRow, chunksPerRow, width());
+            if (y > 0 && spans == band)
+                continue;
+            flush(y);
+            band = spans;
+            bandTop = y;
+        }
+        flush(height());
+        if (region.isEmpty())
+            return {};
+        return {image, area.getPosition(), std::move(region)};
+    }
+
+private:
+    juce::Rectangle<int> area;
+    juce::Image image;
+    juce::Image::BitmapData pixels;
+    int chunksPerRow;
+    std::vector<std::uint8_t> drawn;
+};
 
 // The coverage of the shape over the area.
 juce::Image coverageOf(const juce::Path& filled, juce::Rectangle<int> area)
@@ -120,90 +224,8 @@ juce::Image coverageOf(const juce::Path& filled, juce::Rectangle<int> area)
                          juce::SoftwareImageType());
     juce::Graphics g(coverage);
     g.setColour(juce::Colours::white);
-    g.fillPath(filled,
-               juce::AffineTransform::translation(juce::Point<int>(-area.getX(), -area.getY()).toFloat()));
+    g.fillPath(filled, juce::AffineTransform::translation(juce::Point<int>(-area.getX(), -area.getY()).toFloat()));
     return coverage;
-}
-
-// The columns of a row that hold something: [begin, gapBegin) and [gapEnd, end), where the gap is the longest
-// transparent run inside, if any is worth leaving out (in whole chunks, so never too little).
-struct Spans
-{
-    int begin = 0, gapBegin = 0, gapEnd = 0, end = 0;
-
-    bool operator==(const Spans&) const = default;
-};
-
-Spans spansOf(const std::uint32_t* pixels, int width)
-{
-    const auto empty = [&](int x)
-    {
-        const int last = std::min(x + chunk, width);
-        for (int i = x; i < last; ++i)
-            if (pixels[i] != 0)
-                return false;
-        return true;
-    };
-
-    Spans spans;
-    int first = -1, gapStart = -1;
-    for (int x = 0; x < width; x += chunk)
-    {
-        if (empty(x))
-        {
-            if (gapStart < 0)
-                gapStart = x;
-            continue;
-        }
-        if (first < 0)
-            first = x;
-        else if (gapStart >= 0 && x - gapStart > spans.gapEnd - spans.gapBegin)
-            spans.gapBegin = gapStart, spans.gapEnd = x;
-        gapStart = -1;
-        spans.end = std::min(x + chunk, width);
-    }
-    if (first < 0)
-        return {};
-    spans.begin = first;
-    if (spans.gapEnd - spans.gapBegin < 4 * chunk)
-        spans.gapBegin = spans.gapEnd = spans.end;
-    return spans;
-}
-
-// Where the image is not transparent, as few rectangles: rows with the same spans share them.
-juce::RectangleList<int> regionOf(const juce::Image::BitmapData& data)
-{
-    juce::RectangleList<int> region;
-    Spans band;
-    int bandTop = 0;
-    const auto flush = [&](int bottom)
-    {
-        const int height = bottom - bandTop;
-        if (band.gapBegin > band.begin)
-            region.addWithoutMerging({band.begin, bandTop, band.gapBegin - band.begin, height});
-        if (band.end > band.gapEnd)
-            region.addWithoutMerging({band.gapEnd, bandTop, band.end - band.gapEnd, height});
-    };
-    for (int y = 0; y < data.height; ++y)
-    {
-        const auto spans = spansOf(pixelRow(data, y), data.width);
-        if (y > 0 && spans == band)
-            continue;
-        flush(y);
-        band = spans;
-        bandTop = y;
-    }
-    flush(data.height);
-    return region;
-}
-
-Composite finished(const juce::Image& image, juce::Point<int> origin)
-{
-    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
-    auto region = regionOf(data);
-    if (region.isEmpty())
-        return {};
-    return {image, origin, std::move(region)};
 }
 
 } // namespace
@@ -220,24 +242,23 @@ Composite compositeDrop(const std::vector<Placed>& layers, const juce::Path& fil
     if (!fits(area))
         return {};
 
-    const auto covered = coverageOf(filled, area);
-    const juce::Image::BitmapData shape(covered, juce::Image::BitmapData::readOnly);
-    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    const auto coverage = coverageOf(filled, area);
+    const juce::Image::BitmapData covered(coverage, juce::Image::BitmapData::readOnly);
+    Canvas canvas(area);
+    bool first = true;
+    for (const auto& layer : layers)
     {
-        const juce::Image::BitmapData out(image, juce::Image::BitmapData::readWrite);
-        for (const auto& layer : layers)
-        {
-            if (!layer.mask.image.isValid())
-                continue;
-            const Tint tint(layer.colour);
-            const juce::Image::BitmapData in(layer.mask.image, juce::Image::BitmapData::readOnly);
-            const auto at = layer.mask.bounds.getPosition() + layer.offset - area.getPosition();
-            for (int y = 0; y < in.height; ++y)
-                blendRow(pixelRow(out, at.y + y) + at.x, valueRow(in, y), valueRow(shape, at.y + y) + at.x,
-                         in.width, tint);
-        }
+        if (!layer.mask.image.isValid())
+            continue;
+        const Tint tint(layer.colour);
+        const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
+        const auto at = layer.mask.bounds.getPosition() + layer.offset - area.getPosition();
+        for (int y = 0; y < mask.height; ++y)
+            canvas.blend(at.x, at.y + y, valueRow(mask, y), valueRow(covered, at.y + y) + at.x, mask.width, tint,
+                         first);
+        first = false;
     }
-    return finished(image, area.getPosition());
+    return canvas.finish();
 }
 
 Composite compositeInner(const std::vector<Placed>& layers, const juce::Path& filled)
@@ -246,42 +267,39 @@ Composite compositeInner(const std::vector<Placed>& layers, const juce::Path& fi
     if (!fits(area))
         return {};
 
-    juce::Image image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+    Canvas canvas(area);
+    bool first = true;
+    for (const auto& layer : layers)
     {
-        const juce::Image::BitmapData out(image, juce::Image::BitmapData::readWrite);
-        for (const auto& layer : layers)
-        {
-            if (!layer.mask.image.isValid())
-                continue;
-            const Tint tint(layer.colour);
-            const juce::Image::BitmapData in(layer.mask.image, juce::Image::BitmapData::readOnly);
+        if (!layer.mask.image.isValid())
+            continue;
+        const Tint tint(layer.colour);
+        const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
 
-            // Where the moved mask leaves the shape's bounds, the outside reaches in: full coverage.
-            const auto moved = layer.mask.bounds + layer.offset - area.getPosition();
-            const auto placed = moved.getIntersection({area.getWidth(), area.getHeight()});
-            for (int y = 0; y < area.getHeight(); ++y)
-            {
-                auto* row = pixelRow(out, y);
-                if (y < placed.getY() || y >= placed.getBottom() || placed.isEmpty())
-                {
-                    blendRow(row, nullptr, nullptr, area.getWidth(), tint);
-                    continue;
-                }
-                blendRow(row, nullptr, nullptr, placed.getX(), tint);
-                blendRow(row + placed.getX(), valueRow(in, y - moved.getY()) + (placed.getX() - moved.getX()),
-                         nullptr, placed.getWidth(), tint);
-                blendRow(row + placed.getRight(), nullptr, nullptr, area.getWidth() - placed.getRight(),
-                         tint);
-            }
-        }
-
-        // Only inside the shape.
-        const auto inside = coverageOf(filled, area);
-        const juce::Image::BitmapData shape(inside, juce::Image::BitmapData::readOnly);
+        // Where the moved mask leaves the shape's bounds, the outside reaches in: full coverage.
+        const auto moved = layer.mask.bounds + layer.offset - area.getPosition();
+        const auto placed = moved.getIntersection({area.getWidth(), area.getHeight()});
         for (int y = 0; y < area.getHeight(); ++y)
-            scaleRow(pixelRow(out, y), valueRow(shape, y), area.getWidth());
+        {
+            if (y < placed.getY() || y >= placed.getBottom())
+            {
+                canvas.blend(0, y, nullptr, nullptr, area.getWidth(), tint, first);
+                continue;
+            }
+            const auto* values = valueRow(mask, y - moved.getY()) + (placed.getX() - moved.getX());
+            canvas.blend(0, y, nullptr, nullptr, placed.getX(), tint, first);
+            canvas.blend(placed.getX(), y, values, nullptr, placed.getWidth(), tint, first);
+            canvas.blend(placed.getRight(), y, nullptr, nullptr, area.getWidth() - placed.getRight(), tint, first);
+        }
+        first = false;
     }
-    return finished(image, area.getPosition());
+
+    // Only inside the shape.
+    const auto coverage = coverageOf(filled, area);
+    const juce::Image::BitmapData inside(coverage, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        canvas.scale(y, valueRow(inside, y));
+    return canvas.finish();
 }
 
 } // namespace umbra::detail
