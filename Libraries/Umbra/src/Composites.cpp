@@ -1,5 +1,6 @@
 #include "ShadowImages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -92,7 +93,8 @@ void blendRow(std::uint32_t* pixels, int x0, const std::uint8_t* mask, const std
     int x = 0;
     for (; x + chunk <= count; x += chunk)
     {
-        if ((covered != nullptr && coversAll(chunkOf(covered + x))) || (mask != nullptr && chunkOf(mask + x) == 0))
+        if ((covered != nullptr && coversAll(chunkOf(covered + x))) ||
+            (mask != nullptr && chunkOf(mask + x) == 0))
             continue;
         for (int i = x; i < x + chunk; ++i)
             blend(i);
@@ -105,50 +107,15 @@ void blendRow(std::uint32_t* pixels, int x0, const std::uint8_t* mask, const std
     }
 }
 
-// The columns of a row that hold something: [begin, gapBegin) and [gapEnd, end), where the gap is the longest
-// run left undrawn inside, if it is worth leaving out.
-struct Spans
-{
-    int begin = 0, gapBegin = 0, gapEnd = 0, end = 0;
-
-    bool operator==(const Spans&) const = default;
-};
-
-Spans spansOf(const std::uint8_t* drawn, int chunks, int width)
-{
-    Spans spans;
-    int first = -1, gapStart = -1;
-    for (int c = 0; c < chunks; ++c)
-    {
-        if (drawn[c] == 0)
-        {
-            if (gapStart < 0)
-                gapStart = c;
-            continue;
-        }
-        if (first < 0)
-            first = c;
-        else if (gapStart >= 0 && c - gapStart > spans.gapEnd - spans.gapBegin)
-            spans.gapBegin = gapStart, spans.gapEnd = c;
-        gapStart = -1;
-        spans.end = c + 1;
-    }
-    if (first < 0)
-        return {};
-    spans.begin = first;
-    if (spans.gapEnd - spans.gapBegin < 4)
-        spans.gapBegin = spans.gapEnd = spans.end;
-    const auto column = [&](int c) { return std::min(c * chunk, width); };
-    return {column(spans.begin), column(spans.gapBegin), column(spans.gapEnd), column(spans.end)};
-}
-
 // A composite being made: its pixels, and which chunks of each row have been drawn on.
 class Canvas
 {
 public:
     explicit Canvas(juce::Rectangle<int> area_)
-        : area(area_), image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType()),
-          pixels(image, juce::Image::BitmapData::readWrite), chunksPerRow((area.getWidth() + chunk - 1) / chunk),
+        : area(area_),
+          image(juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType()),
+          pixels(image, juce::Image::BitmapData::readWrite),
+          chunksPerRow((area.getWidth() + chunk - 1) / chunk),
           drawn(size_t(chunksPerRow) * size_t(area.getHeight()), 0)
     {
     }
@@ -156,8 +123,8 @@ public:
     int width() const { return area.getWidth(); }
     int height() const { return area.getHeight(); }
 
-    void blend(int x, int y, const std::uint8_t* mask, const std::uint8_t* covered, int count, const Tint& tint,
-               bool ontoTransparent)
+    void blend(int x, int y, const std::uint8_t* mask, const std::uint8_t* covered, int count,
+               const Tint& tint, bool ontoTransparent)
     {
         auto* row = reinterpret_cast<std::uint32_t*>(pixels.getPixelPointer(x, y));
         auto* drawnRow = drawn.data() + std::ptrdiff_t(y) * chunksPerRow;
@@ -180,36 +147,69 @@ public:
             row[x] = multiplyPixel(row[x], coverage[x]);
     }
 
-    // The image, and as few rectangles as cover what was drawn on: rows with the same spans share them.
+    // The image in up to four pieces around the largest rectangle left undrawn that a search from the middle
+    // row finds, so that drawing it skips that rectangle; in one piece when there is no such hole.
     Composite finish() const
     {
-        juce::RectangleList<int> region;
-        Spans band;
-        int bandTop = 0;
-        const auto flush = [&](int bottom)
-        {
-            const int rows = bottom - bandTop;
-            if (band.gapBegin > band.begin)
-                region.addWithoutMerging({band.begin, bandTop, band.gapBegin - band.begin, rows});
-            if (band.end > band.gapEnd)
-                region.addWithoutMerging({band.gapEnd, bandTop, band.end - band.gapEnd, rows});
-        };
-        for (int y = 0; y < height(); ++y)
-        {
-            const auto spans = spansOf(drawn.data() + std::ptrdiff_t(y) * chunksPerRow, chunksPerRow, width());
-            if (y > 0 && spans == band)
-                continue;
-            flush(y);
-            band = spans;
-            bandTop = y;
-        }
-        flush(height());
-        if (region.isEmpty())
+        if (std::find(drawn.begin(), drawn.end(), 1) == drawn.end())
             return {};
-        return {image, area.getPosition(), std::move(region)};
+        const auto hole = undrawnRectangle();
+        Composite composite{image, area.getPosition(), {}};
+        const auto add = [&](juce::Rectangle<int> piece)
+        {
+            if (!piece.isEmpty())
+                composite.pieces.push_back({image.getClippedImage(piece), piece.getPosition()});
+        };
+        if (hole.isEmpty())
+        {
+            add(image.getBounds());
+            return composite;
+        }
+        add({0, 0, width(), hole.getY()});
+        add({0, hole.getY(), hole.getX(), hole.getHeight()});
+        add({hole.getRight(), hole.getY(), width() - hole.getRight(), hole.getHeight()});
+        add({0, hole.getBottom(), width(), height() - hole.getBottom()});
+        return composite;
     }
 
 private:
+    const std::uint8_t* drawnRow(int y) const { return drawn.data() + std::ptrdiff_t(y) * chunksPerRow; }
+
+    // The longest undrawn run of the middle row, grown up and down while the rows stay undrawn along it.
+    juce::Rectangle<int> undrawnRectangle() const
+    {
+        constexpr int worthSkipping = 4; // chunks each way
+        const int middle = height() / 2;
+        const auto* row = drawnRow(middle);
+        int begin = 0, end = 0;
+        for (int c = 0; c < chunksPerRow;)
+        {
+            int e = c;
+            while (e < chunksPerRow && row[e] == 0)
+                ++e;
+            if (e - c > end - begin)
+                begin = c, end = e;
+            c = e + 1;
+        }
+        if (end - begin < worthSkipping)
+            return {};
+
+        const auto undrawn = [&](int y)
+        {
+            const auto* r = drawnRow(y);
+            return std::all_of(r + begin, r + end, [](std::uint8_t d) { return d == 0; });
+        };
+        int top = middle, bottom = middle + 1;
+        while (top > 0 && undrawn(top - 1))
+            --top;
+        while (bottom < height() && undrawn(bottom))
+            ++bottom;
+        if (bottom - top < worthSkipping * chunk)
+            return {};
+        const int left = begin * chunk, right = std::min(end * chunk, width());
+        return {left, top, right - left, bottom - top};
+    }
+
     juce::Rectangle<int> area;
     juce::Image image;
     juce::Image::BitmapData pixels;
@@ -224,7 +224,8 @@ juce::Image coverageOf(const juce::Path& filled, juce::Rectangle<int> area)
                          juce::SoftwareImageType());
     juce::Graphics g(coverage);
     g.setColour(juce::Colours::white);
-    g.fillPath(filled, juce::AffineTransform::translation(juce::Point<int>(-area.getX(), -area.getY()).toFloat()));
+    g.fillPath(filled,
+               juce::AffineTransform::translation(juce::Point<int>(-area.getX(), -area.getY()).toFloat()));
     return coverage;
 }
 
@@ -254,8 +255,8 @@ Composite compositeDrop(const std::vector<Placed>& layers, const juce::Path& fil
         const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
         const auto at = layer.mask.bounds.getPosition() + layer.offset - area.getPosition();
         for (int y = 0; y < mask.height; ++y)
-            canvas.blend(at.x, at.y + y, valueRow(mask, y), valueRow(covered, at.y + y) + at.x, mask.width, tint,
-                         first);
+            canvas.blend(at.x, at.y + y, valueRow(mask, y), valueRow(covered, at.y + y) + at.x, mask.width,
+                         tint, first);
         first = false;
     }
     return canvas.finish();
@@ -289,7 +290,8 @@ Composite compositeInner(const std::vector<Placed>& layers, const juce::Path& fi
             const auto* values = valueRow(mask, y - moved.getY()) + (placed.getX() - moved.getX());
             canvas.blend(0, y, nullptr, nullptr, placed.getX(), tint, first);
             canvas.blend(placed.getX(), y, values, nullptr, placed.getWidth(), tint, first);
-            canvas.blend(placed.getRight(), y, nullptr, nullptr, area.getWidth() - placed.getRight(), tint, first);
+            canvas.blend(placed.getRight(), y, nullptr, nullptr, area.getWidth() - placed.getRight(), tint,
+                         first);
         }
         first = false;
     }

@@ -98,17 +98,15 @@ void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juc
     if (!composite.image.isValid())
         return;
 
-    // In physical pixels, only where the composite is not transparent; it carries its own alpha, so it is
-    // drawn opaque whatever colour the context holds.
+    // In physical pixels, only the parts that are not transparent; the composite carries its own alpha, so it
+    // is drawn opaque whatever colour the context holds.
     const juce::Graphics::ScopedSaveState state(g);
     if (scale != 1.0f)
         g.addTransform(juce::AffineTransform::scale(1.0f / scale));
     g.setOrigin(anchor + composite.origin);
-    if (g.reduceClipRegion(composite.region))
-    {
-        g.setColour(juce::Colours::black);
-        g.drawImageAt(composite.image, 0, 0);
-    }
+    g.setColour(juce::Colours::black);
+    for (const auto& piece : composite.pieces)
+        g.drawImageAt(piece.image, piece.position.x, piece.position.y);
 }
 
 bool ShadowSet::matchesCache(const juce::Path& path, juce::Point<float> origin,

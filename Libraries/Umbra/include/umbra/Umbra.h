@@ -60,9 +60,15 @@ struct Mask
 
 struct Composite
 {
+    struct Piece
+    {
+        juce::Image image; // a part of the composite's image
+        juce::Point<int> position;
+    };
+
     juce::Image image; // ARGB; invalid when there is nothing to draw
     juce::Point<int> origin;
-    juce::RectangleList<int> region; // in the image: all that is not transparent
+    std::vector<Piece> pieces; // what to draw of it: all that is not transparent
 };
 } // namespace detail
 
