@@ -288,3 +288,24 @@ TEST(DropShadow, NothingToCast)
 }
 
 } // namespace
+
+namespace
+{
+
+// A large shape is drawn in pieces around its hidden middle: every edge still gets its whole shadow. Along
+// an edge, away from the corners, radius 2 darkens the first pixel beyond it by 3/9 and the second by 1/9.
+TEST(DropShadow, LargeShapeKeepsEveryEdge)
+{
+    const auto image = dropShadowOf(square(20, 20, 200), {juce::Colours::black, 2}, 240);
+    for (int i = 23; i < 217; ++i)
+    {
+        for (const auto p : {juce::Point<int>(220, i), {19, i}, {i, 220}, {i, 19}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 85, 1) << at(p.x, p.y);
+        for (const auto p : {juce::Point<int>(221, i), {18, i}, {i, 221}, {i, 18}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 28, 1) << at(p.x, p.y);
+        for (const auto p : {juce::Point<int>(222, i), {17, i}, {i, 222}, {i, 17}, {i, 120}})
+            ASSERT_EQ(darkness(image, p.x, p.y), 0) << at(p.x, p.y);
+    }
+}
+
+} // namespace
