@@ -275,6 +275,7 @@ TEST(DropShadow, NothingToCast)
     juce::Path huge = square(0, 0, 1.0e7f);
     juce::Path notFinite;
     notFinite.addRectangle(std::numeric_limits<float>::quiet_NaN(), 2.0f, 5.0f, 5.0f);
+    juce::Path farAway = square(1.0e12f, 5.0f, 10.0f);
 
     const auto blank = canvas(40, 40);
     umbra::DropShadows empty;
@@ -282,7 +283,7 @@ TEST(DropShadow, NothingToCast)
     EXPECT_EQ(largestDifference(drawn(40, 40, [&](juce::Graphics& g) { empty.render(g, square(5, 5, 10)); }),
                                 blank),
               0);
-    for (const auto* path : {&line, &huge, &notFinite})
+    for (const auto* path : {&line, &huge, &notFinite, &farAway})
         EXPECT_EQ(
             largestDifference(drawn(40, 40, [&](juce::Graphics& g) { shadows.render(g, *path); }), blank), 0);
 }

@@ -17,6 +17,9 @@ constexpr int maxSpread = 254;
 // shape: moving a path by whole pixels changes its float coordinates by rounding errors.
 constexpr float samePointTolerance = 1.0f / 1024.0f;
 
+// Paths beyond this (in physical pixels, NaN included) cast nothing: whole pixels are no longer whole there.
+constexpr float maxCoordinate = 1.0e8f;
+
 // A top-left this close below a whole physical pixel counts as on it.
 constexpr float anchorTolerance = 1.0f / 1024.0f;
 
@@ -77,17 +80,16 @@ void ShadowSet::render(juce::Graphics& g, const juce::Path& path, const juce::Pa
 void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType* stroke,
                             bool lowQuality)
 {
-    const auto bounds = path.getBounds();
-    if (layers.empty() || !std::isfinite(bounds.getX()) || !std::isfinite(bounds.getY()) ||
-        !std::isfinite(bounds.getRight()) || !std::isfinite(bounds.getBottom()))
-        return;
     const float scale = lowQuality ? 1.0f : g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(scale > 0.0f) || !std::isfinite(scale))
+    const auto bounds = path.getBounds() * scale;
+    const auto reasonable = [](float coordinate) { return std::abs(coordinate) < maxCoordinate; };
+    if (layers.empty() || !(scale > 0.0f) || !reasonable(bounds.getX()) || !reasonable(bounds.getY()) ||
+        !reasonable(bounds.getRight()) || !reasonable(bounds.getBottom()))
         return;
 
     // The images are made relative to the whole physical pixel at or before the path's top-left, so that they
     // are drawn without resampling, and moving by whole physical pixels reuses them.
-    const auto corner = bounds.getTopLeft() * scale;
+    const auto corner = bounds.getTopLeft();
     const juce::Point<int> anchor(int(std::floor(corner.x + anchorTolerance)),
                                   int(std::floor(corner.y + anchorTolerance)));
     const auto origin = anchor.toFloat() / scale;
