@@ -1,6 +1,6 @@
 #pragma once
 
-#include <umbra/Umbra.h>
+#include <umbra/detail/ShadowCache.h>
 
 #include <vector>
 
