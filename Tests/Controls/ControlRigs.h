@@ -12,7 +12,6 @@
 #include "CustomToggleableButton.h"
 #include "Icons.h"
 #include "PluginProcessor.h"
-#include "Prompt.h"
 #include "ReferenceCountedPath.h"
 #include "SliderLookAndFeels.h"
 
