@@ -229,6 +229,23 @@ juce::Image coverageOf(const juce::Path& filled, juce::Rectangle<int> area)
     return coverage;
 }
 
+// Calls draw(layer, tint, mask, first) for each layer that casts something, in order; `first` is true for
+// the first of them, drawn onto a transparent canvas.
+template <typename Draw>
+void forEachCasting(const std::vector<Placed>& layers, Draw&& draw)
+{
+    bool first = true;
+    for (const auto& layer : layers)
+    {
+        if (!layer.mask.image.isValid())
+            continue;
+        const Tint tint(layer.colour);
+        const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
+        draw(layer, tint, mask, first);
+        first = false;
+    }
+}
+
 } // namespace
 
 Composite compositeDrop(const std::vector<Placed>& layers, const juce::Path& filled)
@@ -246,19 +263,14 @@ Composite compositeDrop(const std::vector<Placed>& layers, const juce::Path& fil
     const auto coverage = coverageOf(filled, area);
     const juce::Image::BitmapData covered(coverage, juce::Image::BitmapData::readOnly);
     Canvas canvas(area);
-    bool first = true;
-    for (const auto& layer : layers)
-    {
-        if (!layer.mask.image.isValid())
-            continue;
-        const Tint tint(layer.colour);
-        const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
-        const auto at = layer.mask.bounds.getPosition() + layer.offset - area.getPosition();
-        for (int y = 0; y < mask.height; ++y)
-            canvas.blend(at.x, at.y + y, valueRow(mask, y), valueRow(covered, at.y + y) + at.x, mask.width,
-                         tint, first);
-        first = false;
-    }
+    forEachCasting(layers,
+                   [&](const Placed& layer, const Tint& tint, const juce::Image::BitmapData& mask, bool first)
+                   {
+                       const auto at = layer.mask.bounds.getPosition() + layer.offset - area.getPosition();
+                       for (int y = 0; y < mask.height; ++y)
+                           canvas.blend(at.x, at.y + y, valueRow(mask, y), valueRow(covered, at.y + y) + at.x,
+                                        mask.width, tint, first);
+                   });
     return canvas.finish();
 }
 
@@ -269,32 +281,28 @@ Composite compositeInner(const std::vector<Placed>& layers, const juce::Path& fi
         return {};
 
     Canvas canvas(area);
-    bool first = true;
-    for (const auto& layer : layers)
-    {
-        if (!layer.mask.image.isValid())
-            continue;
-        const Tint tint(layer.colour);
-        const juce::Image::BitmapData mask(layer.mask.image, juce::Image::BitmapData::readOnly);
-
-        // Where the moved mask leaves the shape's bounds, the outside reaches in: full coverage.
-        const auto moved = layer.mask.bounds + layer.offset - area.getPosition();
-        const auto placed = moved.getIntersection({area.getWidth(), area.getHeight()});
-        for (int y = 0; y < area.getHeight(); ++y)
-        {
-            if (y < placed.getY() || y >= placed.getBottom())
-            {
-                canvas.blend(0, y, nullptr, nullptr, area.getWidth(), tint, first);
-                continue;
-            }
-            const auto* values = valueRow(mask, y - moved.getY()) + (placed.getX() - moved.getX());
-            canvas.blend(0, y, nullptr, nullptr, placed.getX(), tint, first);
-            canvas.blend(placed.getX(), y, values, nullptr, placed.getWidth(), tint, first);
-            canvas.blend(placed.getRight(), y, nullptr, nullptr, area.getWidth() - placed.getRight(), tint,
-                         first);
-        }
-        first = false;
-    }
+    forEachCasting(layers,
+                   [&](const Placed& layer, const Tint& tint, const juce::Image::BitmapData& mask, bool first)
+                   {
+                       // Where the moved mask leaves the shape's bounds, the outside reaches in: full
+                       // coverage.
+                       const auto moved = layer.mask.bounds + layer.offset - area.getPosition();
+                       const auto placed = moved.getIntersection({area.getWidth(), area.getHeight()});
+                       for (int y = 0; y < area.getHeight(); ++y)
+                       {
+                           if (y < placed.getY() || y >= placed.getBottom())
+                           {
+                               canvas.blend(0, y, nullptr, nullptr, area.getWidth(), tint, first);
+                               continue;
+                           }
+                           const auto* values =
+                               valueRow(mask, y - moved.getY()) + (placed.getX() - moved.getX());
+                           canvas.blend(0, y, nullptr, nullptr, placed.getX(), tint, first);
+                           canvas.blend(placed.getX(), y, values, nullptr, placed.getWidth(), tint, first);
+                           canvas.blend(placed.getRight(), y, nullptr, nullptr,
+                                        area.getWidth() - placed.getRight(), tint, first);
+                       }
+                   });
 
     // Only inside the shape.
     const auto coverage = coverageOf(filled, area);
