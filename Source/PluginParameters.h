@@ -67,11 +67,12 @@ inline const juce::String SPEED_UNIT = "x";
 inline const juce::String VOLUME_UNIT = "dB";
 inline const juce::String FREQUENCY_UNIT = "Hz";
 
-// Shared ranges (start, end, interval, skew).
+// Shared ranges (start, end, interval, skew). The effects' ranges are defined beside each effect
+// (Source/Sampler); these name the ones the editor shares.
 inline const juce::NormalisableRange<float> ENVELOPE_TIME_RANGE{0.0f, 5000.0f, 1.0f, 1.0f};
-inline const juce::NormalisableRange<float> EQ_GAIN_RANGE{-18.0f, 12.0f, 0.1f, 1.0f};
-inline const juce::NormalisableRange<float> CHORUS_RATE_RANGE{0.1f, 20.0f, 0.1f, 0.7f};
-inline const juce::NormalisableRange<float> CHORUS_DEPTH_RANGE{0.01f, 1.0f, 0.01f, 0.5f};
+extern const juce::NormalisableRange<float>& EQ_GAIN_RANGE;
+extern const juce::NormalisableRange<float>& CHORUS_RATE_RANGE;
+extern const juce::NormalisableRange<float>& CHORUS_DEPTH_RANGE;
 
 inline const juce::StringArray PLAYBACK_MODE_LABELS{"Basic", "Bungee"};
 
@@ -86,6 +87,9 @@ enum FxTypes
 
 /** Decodes an "FX Ordering" value (0 to 23) into the four effect identifiers in processing order. */
 std::array<int, 4> decodeFxPermutation(int value);
+/** The "FX Ordering" value of four distinct effect identifiers in processing order: the rank of the order
+    among the 24 orders in lexicographic order (0 1 2 3 is 0, 3 2 1 0 is 23). */
+int encodeFxPermutation(const std::array<int, 4>& order);
 
 juce::String formatMidiNote(int value, int maximumLength);
 juce::String formatPermValue(int value, int maximumLength);
