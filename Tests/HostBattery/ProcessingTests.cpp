@@ -106,7 +106,7 @@ TEST(Blocks, BlocksLargerThanPreparedAllocateNothing)
         SCOPED_TRACE("blocks of " + juce::String(blockSize) + " after preparing for 64");
         juce::AudioBuffer<float> block(2, blockSize);
         juce::MidiBuffer midi;
-        testalloc::AllocationCounter count;
+        testsupport::AllocationCounter count;
         processor->processBlock(block, midi);
         EXPECT_EQ(count.count(), 0u);
     }
@@ -140,7 +140,7 @@ Phrase playPhrase(juce::AudioPluginInstance& plugin, int blockSize, int prepared
             midi.addEvent(juce::MidiMessage::noteOff(1, 69), blockSize - 1);
         block.clear();
         {
-            testalloc::AllocationCounter count;
+            testsupport::AllocationCounter count;
             plugin.processBlock(block, midi);
             phrase.allocations += count.count();
         }
@@ -171,7 +171,7 @@ TEST(Blocks, TheBuiltModuleSurvivesBlocksLongerThanPrepared)
         EXPECT_TRUE(phrase.head.clean()) << phrase.head.describe();
         EXPECT_GT(rms(phrase.heads, (std::size_t)prepared, phrase.heads.size() - prepared), 0.05f)
             << "the note did not play";
-        if (testalloc::AllocationCounter::isAvailable())
+        if (testsupport::AllocationCounter::isAvailable())
         {
             EXPECT_LE(phrase.allocations, reference.allocations);
         }

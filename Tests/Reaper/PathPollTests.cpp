@@ -79,7 +79,7 @@ TEST_F(PathPoll, ComparingAChangedTrackWithTheLoadedFileCostsNoAllocation)
         std::size_t allocations = 0;
         juce::String asked;
         {
-            testalloc::AllocationCounter count;
+            testsupport::AllocationCounter count;
             poll.poll(extensions, key, loaded, [&](const juce::String& path) { asked = path; });
             allocations = count.count();
         }
