@@ -25,6 +25,8 @@ TovrelAudioProcessor::TovrelAudioProcessor()
 
     deviceRecorder.addListener(this);
     pitchDetector.addListener(this);
+    pluginState.filePath.addListener(&restoredFieldWatcher);
+    pluginState.usingFileReference.addListener(&restoredFieldWatcher);
 
     formatManager.registerBasicFormats();
     fileFilter = juce::WildcardFileFilter(formatManager.getWildcardForAllFormats(), "", "");
@@ -38,6 +40,8 @@ TovrelAudioProcessor::~TovrelAudioProcessor()
     deviceRecorder.removeListener(this);
     pitchDetector.removeListener(this);
     pitchDetector.stopThread(1000);
+    pluginState.filePath.removeListener(&restoredFieldWatcher);
+    pluginState.usingFileReference.removeListener(&restoredFieldWatcher);
     asyncToken.reset();
 
     for (int i = synth.getNumVoices(); --i >= 0;)
