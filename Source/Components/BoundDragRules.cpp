@@ -1,43 +1,6 @@
 #include "BoundDragRules.h"
 
 #include <algorithm>
-#include <array>
-
-namespace
-{
-/** Brings the bounds into playing order within 0 .. last with the given gaps between neighbours (loop start
-    to sample start, sample start to sample end, sample end to loop end), moving as little as it can: the
-    bound at `pivot` stays where it is unless the sample's edge leaves no room, the others make way for it.
-    Bounds that are already in order are left alone. */
-void putInOrder(SampleBounds& b, int pivot, std::array<int, 3> gaps, int last)
-{
-    std::array<int*, 4> x{&b.loopStart, &b.sampleStart, &b.sampleEnd, &b.loopEnd};
-    for (auto* v : x)
-        *v = std::clamp(*v, 0, last);
-    const auto pushRight = [&](int from)
-    {
-        for (int i = from; i < 3; ++i)
-            *x[(size_t)i + 1] = std::max(*x[(size_t)i + 1], *x[(size_t)i] + gaps[(size_t)i]);
-    };
-    const auto pushLeft = [&](int from)
-    {
-        for (int i = from; i > 0; --i)
-            *x[(size_t)i - 1] = std::min(*x[(size_t)i - 1], *x[(size_t)i] - gaps[(size_t)i - 1]);
-    };
-    pushRight(pivot);
-    pushLeft(pivot);
-    if (*x[3] > last)
-    {
-        *x[3] = last;
-        pushLeft(3);
-    }
-    if (*x[0] < 0)
-    {
-        *x[0] = 0;
-        pushRight(0);
-    }
-}
-} // namespace
 
 SampleBounds dragStep(const SampleBounds& before, EditorPart part, int target, const DragContext& context)
 {
@@ -147,6 +110,6 @@ SampleBounds dragStep(const SampleBounds& before, EditorPart part, int target, c
                       : part == SAMPLE_START_BAR ? 1
                       : part == SAMPLE_END_BAR   ? 2
                                                  : 3;
-    putInOrder(b, pivot, {gap * hS, gap, gap * hE}, last);
+    keepInOrder(b, pivot, {gap * hS, gap, gap * hE}, 0, last);
     return b;
 }

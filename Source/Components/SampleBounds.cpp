@@ -1,6 +1,6 @@
 #include "SampleBounds.h"
 
-#include <array>
+#include <algorithm>
 
 namespace
 {
@@ -24,4 +24,33 @@ void storeChanges(PluginParameters::State& state, const SampleBounds& from, cons
     storeInOrder<4>({&state.loopStart, &state.sampleStart, &state.sampleEnd, &state.loopEnd},
                     {from.loopStart, from.sampleStart, from.sampleEnd, from.loopEnd},
                     {to.loopStart, to.sampleStart, to.sampleEnd, to.loopEnd});
+}
+
+void keepInOrder(SampleBounds& b, int pivot, std::array<int, 3> gaps, int lo, int hi)
+{
+    const std::array<int*, 4> x{&b.loopStart, &b.sampleStart, &b.sampleEnd, &b.loopEnd};
+    for (auto* v : x)
+        *v = std::clamp(*v, lo, hi);
+    const auto pushRight = [&](size_t from)
+    {
+        for (size_t i = from; i < 3; ++i)
+            *x[i + 1] = std::max(*x[i + 1], *x[i] + gaps[i]);
+    };
+    const auto pushLeft = [&](size_t from)
+    {
+        for (size_t i = from; i > 0; --i)
+            *x[i - 1] = std::min(*x[i - 1], *x[i] - gaps[i - 1]);
+    };
+    pushRight((size_t)pivot);
+    pushLeft((size_t)pivot);
+    if (*x[3] > hi)
+    {
+        *x[3] = hi;
+        pushLeft(3);
+    }
+    if (*x[0] < lo)
+    {
+        *x[0] = lo;
+        pushRight(0);
+    }
 }
