@@ -56,19 +56,34 @@ void extremesOfPair(const float* a, const float* b, int n, Extremes& both, Extre
 #if TOVREL_WAVEFORM_SSE
     if (n >= 4)
     {
-        __m128 lo = _mm_set1_ps(LARGEST), hi = _mm_set1_ps(-LARGEST);
-        __m128 sumLo = lo, sumHi = hi;
+        // Two sets of running extremes, so that consecutive loads do not wait on each other.
+        __m128 lo0 = _mm_set1_ps(LARGEST), hi0 = _mm_set1_ps(-LARGEST);
+        __m128 lo1 = lo0, hi1 = hi0, sumLo0 = lo0, sumLo1 = lo0, sumHi0 = hi0, sumHi1 = hi0;
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 a0 = _mm_loadu_ps(a + i), b0 = _mm_loadu_ps(b + i);
+            const __m128 a1 = _mm_loadu_ps(a + i + 4), b1 = _mm_loadu_ps(b + i + 4);
+            lo0 = _mm_min_ps(lo0, _mm_min_ps(a0, b0));
+            hi0 = _mm_max_ps(hi0, _mm_max_ps(a0, b0));
+            lo1 = _mm_min_ps(lo1, _mm_min_ps(a1, b1));
+            hi1 = _mm_max_ps(hi1, _mm_max_ps(a1, b1));
+            const __m128 s0 = _mm_add_ps(a0, b0), s1 = _mm_add_ps(a1, b1);
+            sumLo0 = _mm_min_ps(sumLo0, s0);
+            sumHi0 = _mm_max_ps(sumHi0, s0);
+            sumLo1 = _mm_min_ps(sumLo1, s1);
+            sumHi1 = _mm_max_ps(sumHi1, s1);
+        }
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 va = _mm_loadu_ps(a + i), vb = _mm_loadu_ps(b + i);
-            lo = _mm_min_ps(lo, _mm_min_ps(va, vb));
-            hi = _mm_max_ps(hi, _mm_max_ps(va, vb));
-            const __m128 s = _mm_add_ps(va, vb);
-            sumLo = _mm_min_ps(sumLo, s);
-            sumHi = _mm_max_ps(sumHi, s);
+            const __m128 a0 = _mm_loadu_ps(a + i), b0 = _mm_loadu_ps(b + i);
+            lo0 = _mm_min_ps(lo0, _mm_min_ps(a0, b0));
+            hi0 = _mm_max_ps(hi0, _mm_max_ps(a0, b0));
+            const __m128 s0 = _mm_add_ps(a0, b0);
+            sumLo0 = _mm_min_ps(sumLo0, s0);
+            sumHi0 = _mm_max_ps(sumHi0, s0);
         }
-        both.include({lowestLane(lo), highestLane(hi)});
-        sum.include({lowestLane(sumLo), highestLane(sumHi)});
+        both.include({lowestLane(_mm_min_ps(lo0, lo1)), highestLane(_mm_max_ps(hi0, hi1))});
+        sum.include({lowestLane(_mm_min_ps(sumLo0, sumLo1)), highestLane(_mm_max_ps(sumHi0, sumHi1))});
     }
 #endif
     for (; i < n; ++i)
@@ -180,7 +195,7 @@ void WaveformCache::clear()
 {
     numSamples = 0;
     for (auto* cache : {&cache100, &cache5000, &monoCache100, &monoCache5000})
-        cache->setSize(2, 0);
+        cache->setSize(2, 0, false, false, true);
 }
 
 void WaveformCache::update(const juce::AudioBuffer<float>& buffer, int start, int end)
@@ -205,22 +220,36 @@ void WaveformCache::update(const juce::AudioBuffer<float>& buffer, int start, in
 void WaveformCache::updateSmall(const juce::AudioBuffer<float>& buffer, int start, int end)
 {
     const int channels = buffer.getNumChannels();
+    float* lowest = cache100.getWritePointer(0);
+    float* highest = cache100.getWritePointer(1);
+    float* monoLowest = channels >= 2 ? monoCache100.getWritePointer(0) : nullptr;
+    float* monoHighest = channels >= 2 ? monoCache100.getWritePointer(1) : nullptr;
+
     for (int b = start / SMALL_BLOCK * SMALL_BLOCK; b < end; b += SMALL_BLOCK)
     {
         const int count = std::min(SMALL_BLOCK, numSamples - b);
         const int entry = b / SMALL_BLOCK;
+        Extremes all, average;
         if (channels == 2)
         {
             // Both levels in one pass over the pair.
-            Extremes both, sum;
-            extremesOfPair(buffer.getReadPointer(0, b), buffer.getReadPointer(1, b), count, both, sum);
-            setEntry(cache100, entry, both);
-            setEntry(monoCache100, entry, divided(sum, 2.0f));
-            continue;
+            Extremes sum;
+            extremesOfPair(buffer.getReadPointer(0, b), buffer.getReadPointer(1, b), count, all, sum);
+            average = divided(sum, 2.0f);
         }
-        setEntry(cache100, entry, reduceSamples(buffer, false, b, count));
-        if (channels > 2)
-            setEntry(monoCache100, entry, extremesOfAverage(buffer, b, count));
+        else
+        {
+            all = reduceSamples(buffer, false, b, count);
+            if (channels > 2)
+                average = extremesOfAverage(buffer, b, count);
+        }
+        lowest[entry] = all.lowest;
+        highest[entry] = all.highest;
+        if (monoLowest != nullptr)
+        {
+            monoLowest[entry] = average.lowest;
+            monoHighest[entry] = average.highest;
+        }
     }
 }
 
