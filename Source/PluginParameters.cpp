@@ -1,9 +1,18 @@
 #include "PluginParameters.h"
 
+#include "Sampler/BandEQ.h"
+#include "Sampler/Chorus.h"
+#include "Sampler/Distortion.h"
+#include "Sampler/Reverb.h"
+
 #include <cmath>
 
 namespace PluginParameters
 {
+const juce::NormalisableRange<float>& EQ_GAIN_RANGE = BandEQ::GAIN_RANGE;
+const juce::NormalisableRange<float>& CHORUS_RATE_RANGE = Chorus::RATE_RANGE;
+const juce::NormalisableRange<float>& CHORUS_DEPTH_RANGE = Chorus::DEPTH_RANGE;
+
 std::array<int, 4> decodeFxPermutation(int value)
 {
     std::array<int, 4> remaining{DISTORTION, CHORUS, REVERB, EQ};
@@ -148,34 +157,31 @@ ParameterLayout createParameterLayout()
     addFloat(layout, RELEASE_SHAPE, 2.0f, FloatRange(-10.0f, 10.0f, 0.1f), 100, standardFloat);
     addInt(layout, CROSSFADE_SAMPLES, 1000, {0, 50000}, 102, standardInt);
     addBool(layout, REVERB_ENABLED, false, 100, standardBool);
-    addFloat(layout, REVERB_MIX, 0.5f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
+    addFloat(layout, REVERB_MIX, 0.5f, Reverb::MIX_RANGE, 100, standardFloat);
     // A medium room: the middle of the size range.
-    addFloat(layout, REVERB_SIZE, 50.0f, FloatRange(5.0f, 100.0f, 1.0f), 100, standardFloat);
-    addFloat(layout, REVERB_DAMPING, 0.5f, FloatRange(0.0f, 95.0f, 1.0f), 100, standardFloat);
-    addFloat(layout, REVERB_LOWS, 0.5f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
-    addFloat(layout, REVERB_HIGHS, 0.5f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
-    addFloat(layout, REVERB_PREDELAY, 0.5f, FloatRange(0.0f, 500.0f, 1.0f, 0.5f), 100,
-             suffixF(" " + TIME_UNIT, 0.5f));
+    addFloat(layout, REVERB_SIZE, 50.0f, Reverb::SIZE_RANGE, 100, standardFloat);
+    addFloat(layout, REVERB_DAMPING, 0.5f, Reverb::DAMPING_RANGE, 100, standardFloat);
+    addFloat(layout, REVERB_LOWS, 0.5f, Reverb::LOWS_RANGE, 100, standardFloat);
+    addFloat(layout, REVERB_HIGHS, 0.5f, Reverb::HIGHS_RANGE, 100, standardFloat);
+    addFloat(layout, REVERB_PREDELAY, 0.5f, Reverb::PREDELAY_RANGE, 100, suffixF(" " + TIME_UNIT, 0.5f));
     addBool(layout, DISTORTION_ENABLED, false, 100, standardBool);
-    addFloat(layout, DISTORTION_MIX, 1.0f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
-    addFloat(layout, DISTORTION_HIGHPASS, 0.0f, FloatRange(0.0f, 0.999f, 0.01f), 100, standardFloat);
-    addFloat(layout, DISTORTION_DENSITY, 0.0f, addSkew(FloatRange(-0.5f, 1.0f, 0.01f), 0.0f), 100,
-             standardFloat);
+    addFloat(layout, DISTORTION_MIX, 1.0f, Distortion::MIX_RANGE, 100, standardFloat);
+    addFloat(layout, DISTORTION_HIGHPASS, 0.0f, Distortion::HIGHPASS_RANGE, 100, standardFloat);
+    addFloat(layout, DISTORTION_DENSITY, 0.0f, addSkew(Distortion::DENSITY_RANGE, 0.0f), 100, standardFloat);
     addBool(layout, EQ_ENABLED, false, 100, standardBool);
     addFloat(layout, EQ_LOW_GAIN, 0.0f, eqGainRange, 100, eqGainText);
     addFloat(layout, EQ_MID_GAIN, 0.0f, eqGainRange, 100, eqGainText);
     addFloat(layout, EQ_HIGH_GAIN, 0.0f, eqGainRange, 100, eqGainText);
-    addFloat(layout, EQ_LOW_FREQ, 200.0f, FloatRange(25.0f, 600.0f, 0.0f), 100,
-             suffixF(" " + FREQUENCY_UNIT, 1.0f));
-    addFloat(layout, EQ_HIGH_FREQ, 2000.0f, FloatRange(700.0f, 15500.0f, 0.0f), 100,
+    addFloat(layout, EQ_LOW_FREQ, 200.0f, BandEQ::LOW_FREQ_RANGE, 100, suffixF(" " + FREQUENCY_UNIT, 1.0f));
+    addFloat(layout, EQ_HIGH_FREQ, 2000.0f, BandEQ::HIGH_FREQ_RANGE, 100,
              suffixF(" " + FREQUENCY_UNIT, 1.0f));
     addBool(layout, CHORUS_ENABLED, false, 100, standardBool);
     addFloat(layout, CHORUS_RATE, 1.0f, CHORUS_RATE_RANGE, 100, suffixF(" " + FREQUENCY_UNIT, 1.0f));
     addFloat(layout, CHORUS_DEPTH, 0.25f, CHORUS_DEPTH_RANGE, 100, standardFloat);
-    addFloat(layout, CHORUS_FEEDBACK, 0.0f, FloatRange(-0.95f, 0.95f, 0.01f), 100, standardFloat);
-    addFloat(layout, CHORUS_CENTER_DELAY, 7.0f, FloatRange(0.0f, 100.0f, 1.0f), 100,
+    addFloat(layout, CHORUS_FEEDBACK, 0.0f, Chorus::FEEDBACK_RANGE, 100, standardFloat);
+    addFloat(layout, CHORUS_CENTER_DELAY, 7.0f, Chorus::CENTRE_DELAY_RANGE, 100,
              suffixF(" " + TIME_UNIT, 1.0f));
-    addFloat(layout, CHORUS_MIX, 0.5f, FloatRange(0.0f, 1.0f, 0.01f), 100, standardFloat);
+    addFloat(layout, CHORUS_MIX, 0.5f, Chorus::MIX_RANGE, 100, standardFloat);
     addBool(layout, State::UI_DUMMY_PARAM, true, 100, [](bool, int) { return juce::String("Dummy Param"); });
     return layout;
 }

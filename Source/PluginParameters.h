@@ -67,11 +67,12 @@ inline const juce::String SPEED_UNIT = "x";
 inline const juce::String VOLUME_UNIT = "dB";
 inline const juce::String FREQUENCY_UNIT = "Hz";
 
-// Shared ranges (start, end, interval, skew).
+// Shared ranges (start, end, interval, skew). The effects' ranges are defined beside each effect
+// (Source/Sampler); these name the ones the editor shares.
 inline const juce::NormalisableRange<float> ENVELOPE_TIME_RANGE{0.0f, 5000.0f, 1.0f, 1.0f};
-inline const juce::NormalisableRange<float> EQ_GAIN_RANGE{-18.0f, 12.0f, 0.1f, 1.0f};
-inline const juce::NormalisableRange<float> CHORUS_RATE_RANGE{0.1f, 20.0f, 0.1f, 0.7f};
-inline const juce::NormalisableRange<float> CHORUS_DEPTH_RANGE{0.01f, 1.0f, 0.01f, 0.5f};
+extern const juce::NormalisableRange<float>& EQ_GAIN_RANGE;
+extern const juce::NormalisableRange<float>& CHORUS_RATE_RANGE;
+extern const juce::NormalisableRange<float>& CHORUS_DEPTH_RANGE;
 
 inline const juce::StringArray PLAYBACK_MODE_LABELS{"Basic", "Bungee"};
 

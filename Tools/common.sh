@@ -15,6 +15,9 @@ tovrel_packages=(
     clang-14 libclang-rt-14-dev llvm-14
 )
 
+# Only Tools/make-fonts.sh needs these: the build uses the committed fonts.
+tovrel_font_packages=(python3-fonttools python3-brotli fonts-inter-variable)
+
 tovrel_install() {
     local missing=()
     for p in "${tovrel_packages[@]}"; do

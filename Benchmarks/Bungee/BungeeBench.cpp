@@ -123,12 +123,3 @@ void Voice(benchmark::State& state)
 }
 BENCHMARK(Voice)->ArgName("note")->Arg(69)->Arg(76)->Arg(57)->Arg(20);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -17,7 +17,7 @@
 
 namespace
 {
-using namespace voicebench;
+using namespace benchsupport;
 
 void BM_Voice(benchmark::State& state)
 {
@@ -109,14 +109,3 @@ BENCHMARK(BM_Distortion)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Chorus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Equaliser)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,7 @@
 
 namespace
 {
-using namespace voicebench;
+using namespace benchsupport;
 
 void renderVoices(benchmark::State& state, bool lowpass)
 {
@@ -59,14 +59,3 @@ void BM_LowpassOn(benchmark::State& state)
 BENCHMARK(BM_LowpassOff)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LowpassOn)->Arg(1)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

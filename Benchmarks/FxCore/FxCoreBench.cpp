@@ -80,5 +80,3 @@ void BM_DensityDistortion(benchmark::State& state)
 BENCHMARK(BM_DensityDistortion)->ArgName("density_pct")->Arg(0)->Arg(20)->Arg(40)->Arg(60)->Arg(100);
 
 } // namespace
-
-BENCHMARK_MAIN();

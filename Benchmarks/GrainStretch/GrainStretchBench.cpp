@@ -7,6 +7,9 @@
 // one core per stereo voice), the ratio of the two stretchers, and for the tone the pitch error in
 // cents and the energy outside the expected harmonics in dB below the tone.
 
+#include "BenchMain.h"
+#include "Signals.h"
+
 #include <grainstretch/GrainStretch.h>
 
 #include <benchmark/benchmark.h>
@@ -351,46 +354,6 @@ struct Quality
     double spurDb;
 };
 
-double dtftMagnitude(const std::vector<float>& x, size_t offset, size_t length, double hz)
-{
-    double re = 0, im = 0;
-    const double w = 2 * pi * hz / rate;
-    for (size_t i = 0; i < length; ++i)
-    {
-        const double win =
-            0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(length));
-        re += win * x[offset + i] * std::cos(w * static_cast<double>(i));
-        im -= win * x[offset + i] * std::sin(w * static_cast<double>(i));
-    }
-    return std::hypot(re, im);
-}
-
-double measureFrequency(const std::vector<float>& x, size_t offset, size_t length, double expected)
-{
-    const double step = static_cast<double>(rate) / static_cast<double>(length) / 8;
-    double best = expected, bestMagnitude = -1;
-    for (double f = expected * 0.97; f <= expected * 1.03; f += step)
-    {
-        const double m = dtftMagnitude(x, offset, length, f);
-        if (m > bestMagnitude)
-        {
-            bestMagnitude = m;
-            best = f;
-        }
-    }
-    double a = best - step, b = best + step;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    for (int i = 0; i < 40; ++i)
-    {
-        const double c = b - g * (b - a), d = a + g * (b - a);
-        if (dtftMagnitude(x, offset, length, c) > dtftMagnitude(x, offset, length, d))
-            b = d;
-        else
-            a = c;
-    }
-    return (a + b) / 2;
-}
-
 // Energy away from the expected harmonics (each allowed the window's main lobe plus a little), relative
 // to the energy at the harmonics.
 double spuriousEnergyDb(const std::vector<float>& x, size_t offset, double fundamental)
@@ -441,7 +404,8 @@ Quality measureTone(int engine, int speedIndex, int semitones)
     double worstCents = 0, worstSpur = -400;
     for (int c = 0; c < channels; ++c)
     {
-        const double hz = measureFrequency(out[static_cast<size_t>(c)], 0, 1 << 15, expected);
+        const double hz = testsupport::strongestFrequency(out[static_cast<size_t>(c)], 0, 1 << 15, rate,
+                                                          expected * 0.97, expected * 1.03, 8);
         const double cents = 1200 * std::log2(hz / expected);
         if (std::abs(cents) > std::abs(worstCents))
             worstCents = cents;
@@ -488,9 +452,9 @@ void printSummary(bool haveRubberBand)
             }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Both stretchers (ours alone where Rubber Band is missing) on every material, speed and shift; the summary
+// follows the run.
+bool registerStretchBenchmarks()
 {
 #if GRAINSTRETCH_BENCH_RUBBERBAND
     const bool haveRubberBand = true;
@@ -510,11 +474,9 @@ int main(int argc, char** argv)
                         ->Args({engine, m, s, semis})
                         ->Unit(benchmark::kMillisecond);
                 }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary(haveRubberBand);
-    return 0;
+    return benchsupport::reportAfterRun([haveRubberBand] { printSummary(haveRubberBand); });
 }
+
+const bool registered = registerStretchBenchmarks();
+
+} // namespace

@@ -126,5 +126,3 @@ void signalNames(benchmark::internal::Benchmark* b)
 BENCHMARK(PlainSum)->Apply(signalNames);
 BENCHMARK(DetectWholeRegion)->Apply(signalNames);
 BENCHMARK(DetectLikeThePlugin)->Apply(signalNames);
-
-BENCHMARK_MAIN();

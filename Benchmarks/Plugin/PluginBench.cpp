@@ -32,6 +32,7 @@ const juce::AudioBuffer<float>& largestEmbeddable()
 
 void decodeOnly(benchmark::State& state)
 {
+    longWav(); // made before anything is timed
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     for (auto _ : state)
@@ -45,6 +46,7 @@ void decodeOnly(benchmark::State& state)
 
 void loadAndHash(benchmark::State& state)
 {
+    longWav();
     auto processor = testsupport::makeProcessor();
     for (auto _ : state)
     {
@@ -55,6 +57,7 @@ void loadAndHash(benchmark::State& state)
 
 void wavWrite(benchmark::State& state)
 {
+    largestEmbeddable(); // made before anything is timed
     for (auto _ : state)
     {
         juce::MemoryBlock block;
@@ -141,15 +144,3 @@ BENCHMARK(stateSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(wavRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stateRestore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(stateRestoreSameSample)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    // Make the test material before anything is timed.
-    longWav();
-    largestEmbeddable();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

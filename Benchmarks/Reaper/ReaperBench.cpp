@@ -19,7 +19,7 @@ struct Setup
     Setup()
     {
         extensions.setIHostApplication(host.context());
-        fakereaper::AttributeList list(3);
+        testsupport::fakereaper::AttributeList list(3);
         extensions.setChannelContextInfos(&list);
         file.replaceWithText("sample");
         host.setString(2, key.toStdString(), file.getFullPathName().toStdString());
@@ -27,7 +27,7 @@ struct Setup
     }
     ~Setup() { file.deleteFile(); }
 
-    fakereaper::FakeHost host{8};
+    testsupport::fakereaper::FakeHost host{8};
     ReaperVST3Extensions extensions;
     ReaperFilePath loaded;
     juce::File file{juce::File::getSpecialLocation(juce::File::tempDirectory)
@@ -67,5 +67,3 @@ void PollFirstLook(benchmark::State& state)
 }
 BENCHMARK(PollFirstLook);
 } // namespace
-
-BENCHMARK_MAIN();

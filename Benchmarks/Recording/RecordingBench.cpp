@@ -68,4 +68,3 @@ void detectionOfTone(benchmark::State& state)
 BENCHMARK(plainPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectionOfNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectionOfTone)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <functional>
 
-namespace voicebench
+namespace benchsupport
 {
 inline constexpr double rate = 48000.0;
 inline constexpr int blockSize = 512;
@@ -71,4 +71,4 @@ inline void setVoiceCounters(benchmark::State& state, double voiceFrames)
     state.counters["realtime_voices"] =
         benchmark::Counter(voiceFrames / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
-} // namespace voicebench
+} // namespace benchsupport

@@ -9,6 +9,7 @@
 //
 //   cmake --build build --target waveform_bench && build/Benchmarks/Waveform/waveform_bench
 
+#include "BenchMain.h"
 #include "Components/WaveformDrawing.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -72,6 +73,7 @@ struct FilledThumbnail
 };
 
 std::unique_ptr<FilledThumbnail> filledThumbnail;
+const bool releasedAfterRun = benchsupport::reportAfterRun([] { filledThumbnail.reset(); });
 
 juce::AudioThumbnail& tenMinuteThumbnail()
 {
@@ -174,13 +176,3 @@ BENCHMARK(BM_ThumbnailFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Apply(zooms);
 BENCHMARK(BM_ThumbnailDraw)->Apply(zooms);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    filledThumbnail.reset();
-    return 0;
-}

@@ -52,18 +52,30 @@ void BandEQ::updateParams(const SamplerParameters& parameters, bool)
                  parameters.eqMidGain->get(), parameters.eqHighGain->get());
 }
 
-void BandEQ::updateParams(float lowFreq, float highFreq, float lowGain, float midGain, float highGain)
+BandEQ::Settings BandEQ::mapSettings(float lowFreq, float highFreq, float lowGain, float midGain,
+                                     float highGain, int sampleRate) noexcept
 {
-    const double rate = designRate(sampleRate);
+    Settings s;
+    s.rate = designRate(sampleRate);
     // A corner at or above the Nyquist frequency (a high cutoff of 15.5 kHz at 22.05 kHz) would put the poles
     // outside the unit circle: corners stay just below it.
-    const float highest = (float)(0.49 * rate);
-    lowFreq = juce::jlimit(1.0f, highest, lowFreq);
-    highFreq = juce::jlimit(1.0f, highest, highFreq);
-    const auto low = ArrayCoefficients::makeLowShelf(rate, lowFreq, Q, gainFromDecibels(lowGain));
-    const auto midUp = ArrayCoefficients::makeHighShelf(rate, lowFreq, Q, gainFromDecibels(midGain));
-    const auto midDown = ArrayCoefficients::makeHighShelf(rate, highFreq, Q, gainFromDecibels(-midGain));
-    const auto high = ArrayCoefficients::makeHighShelf(rate, highFreq, Q, gainFromDecibels(highGain));
+    const float highest = (float)(0.49 * s.rate);
+    s.lowFreq = juce::jlimit(1.0f, highest, lowFreq);
+    s.highFreq = juce::jlimit(1.0f, highest, highFreq);
+    s.lowGain = gainFromDecibels(lowGain);
+    s.midGain = gainFromDecibels(midGain);
+    s.midCut = gainFromDecibels(-midGain);
+    s.highGain = gainFromDecibels(highGain);
+    return s;
+}
+
+void BandEQ::updateParams(float lowFreq, float highFreq, float lowGain, float midGain, float highGain)
+{
+    const auto s = mapSettings(lowFreq, highFreq, lowGain, midGain, highGain, sampleRate);
+    const auto low = ArrayCoefficients::makeLowShelf(s.rate, s.lowFreq, Q, s.lowGain);
+    const auto midUp = ArrayCoefficients::makeHighShelf(s.rate, s.lowFreq, Q, s.midGain);
+    const auto midDown = ArrayCoefficients::makeHighShelf(s.rate, s.highFreq, Q, s.midCut);
+    const auto high = ArrayCoefficients::makeHighShelf(s.rate, s.highFreq, Q, s.highGain);
     assign(filterChain.get<0>(), low);
     assign(filterChain.get<1>(), midUp);
     assign(filterChain.get<2>(), midDown);

@@ -17,6 +17,31 @@ public:
 
     static constexpr float Q = 0.6f;
 
+    // The ranges of the equaliser's parameters (the parameter layout takes them from here).
+    /** In dB. */
+    static inline const juce::NormalisableRange<float> GAIN_RANGE{-18.0f, 12.0f, 0.1f, 1.0f};
+    /** In Hz. */
+    static inline const juce::NormalisableRange<float> LOW_FREQ_RANGE{25.0f, 600.0f, 0.0f};
+    static inline const juce::NormalisableRange<float> HIGH_FREQ_RANGE{700.0f, 15500.0f, 0.0f};
+
+    /** What the four shelves are designed from: corners in Hz, linear gains. */
+    struct Settings
+    {
+        double rate = 0.0;     // the design rate
+        float lowFreq = 0.0f;  // corner of stages 1 and 2
+        float highFreq = 0.0f; // corner of stages 3 and 4
+        float lowGain = 1.0f;  // stage 1
+        float midGain = 1.0f;  // stage 2
+        float midCut = 1.0f;   // stage 3: takes the mid gain back
+        float highGain = 1.0f; // stage 4
+    };
+
+    /** Maps the two cutoffs (Hz) and three gains (dB; -100 dB and below is silence) onto the shelves' design
+        at `sampleRate` (48000 Hz when it is not above 0). Corners are kept below the Nyquist frequency (at
+        most 0.49 times the rate) so that every shelf stays stable. */
+    static Settings mapSettings(float lowFreq, float highFreq, float lowGain, float midGain, float highGain,
+                                int sampleRate) noexcept;
+
     BandEQ() = default;
     ~BandEQ() override = default;
 
@@ -24,9 +49,8 @@ public:
     void initialize(int numChannels, int sampleRate) override;
     /** Reads the two cutoffs and three gains from the parameters. */
     void updateParams(const SamplerParameters& parameters, bool periodic) override;
-    /** Designs the four stages at the design rate (48000 Hz before `initialize`): frequencies in Hz, gains in
-        dB (-100 dB and below is silence). Corners are kept below the Nyquist frequency (at most 0.49 times
-       the rate) so that every shelf stays stable. Filter memories are kept; allocates nothing. */
+    /** Designs the four stages at the design rate (48000 Hz before `initialize`) through `mapSettings`.
+        Filter memories are kept; allocates nothing. */
     void updateParams(float lowFreq, float highFreq, float lowGain, float midGain, float highGain);
     void process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample) override;
 

@@ -14,14 +14,29 @@ void Chorus::initialize(int numChannels, int sampleRate)
     preparedChannels = numChannels;
 }
 
+Chorus::Settings Chorus::mapSettings(float rate, float depth, float feedback, float centreDelay,
+                                     float mix) noexcept
+{
+    return {rate, depth, feedback, std::min(centreDelay, MAX_CENTRE_DELAY), mix};
+}
+
 void Chorus::updateParams(const SamplerParameters& parameters, bool periodic)
 {
-    chorus.setRate(parameters.chorusRate->get());
-    chorus.setDepth(parameters.chorusDepth->get());
-    chorus.setFeedback(parameters.chorusFeedback->get());
+    updateParams(parameters.chorusRate->get(), parameters.chorusDepth->get(),
+                 parameters.chorusFeedback->get(), parameters.chorusCenterDelay->get(),
+                 parameters.chorusMix->get(), periodic);
+}
+
+void Chorus::updateParams(float rate, float depth, float feedback, float centreDelay, float mix,
+                          bool periodic)
+{
+    const auto s = mapSettings(rate, depth, feedback, centreDelay, mix);
+    chorus.setRate(s.rate);
+    chorus.setDepth(s.depth);
+    chorus.setFeedback(s.feedback);
     if (!periodic)
-        chorus.setCentreDelay(std::min(parameters.chorusCenterDelay->get(), 99.9f));
-    chorus.setMix(parameters.chorusMix->get());
+        chorus.setCentreDelay(s.centreDelay);
+    chorus.setMix(s.mix);
 }
 
 void Chorus::process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample)

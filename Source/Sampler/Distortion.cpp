@@ -17,7 +17,8 @@ Distortion::Settings Distortion::mapSettings(float density, float highpass, floa
     }
     else
     {
-        s.density = (density + 0.5f) * 0.2f * 2.0f;
+        // 0 at the bottom of the range.
+        s.density = (density - DENSITY_RANGE.start) * 0.2f * 2.0f;
         s.output = 1.0f;
         s.outputGain = 1.0f / (4.0f * s.density + 0.2f);
     }

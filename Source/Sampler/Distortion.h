@@ -12,6 +12,11 @@
 class Distortion : public Effect
 {
 public:
+    // The ranges of the distortion's parameters (the parameter layout takes them from here).
+    static inline const juce::NormalisableRange<float> MIX_RANGE{0.0f, 1.0f, 0.01f};
+    static inline const juce::NormalisableRange<float> HIGHPASS_RANGE{0.0f, 0.999f, 0.01f};
+    static inline const juce::NormalisableRange<float> DENSITY_RANGE{-0.5f, 1.0f, 0.01f};
+
     /** What the three plain values become: the shaper's four knobs and the gain after it. */
     struct Settings
     {
@@ -34,7 +39,7 @@ public:
     void initialize(int numChannels, int sampleRate) override;
     /** Reads density, high-pass and mix from the parameters. */
     void updateParams(const SamplerParameters& parameters, bool periodic) override;
-    /** The same from plain values. */
+    /** The same from plain values, through `mapSettings`. */
     void updateParams(float density, float highpass, float mix);
     void process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample) override;
 

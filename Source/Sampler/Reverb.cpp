@@ -4,6 +4,30 @@
 
 #include <cmath>
 
+namespace
+{
+/** Where a value lies in a range, 0 at its start and 1 at its end; not clamped. */
+float proportionIn(const juce::NormalisableRange<float>& range, float value) noexcept
+{
+    return (value - range.start) / (range.end - range.start);
+}
+} // namespace
+
+Reverb::Settings Reverb::mapSettings(float size, float damping, float predelay, float lows, float highs,
+                                     float mix) noexcept
+{
+    Settings s;
+    s.roomSize = proportionIn(SIZE_RANGE, size);
+    s.damping = proportionIn(DAMPING_RANGE, damping);
+    // The reverb takes its predelay as a fader of 250 * x^2 ms.
+    s.predelay = std::sqrt(predelay / 250.0f);
+    s.lowpass = 0.3f + 0.7f * highs;
+    s.highpass = 1.0f - (0.3f + 0.7f * lows);
+    s.wetLevel = mix;
+    s.dryLevel = (1.0f - mix) * 0.5f;
+    return s;
+}
+
 void Reverb::initialize(int numChannels, int sampleRate)
 {
     reverbs.resize((size_t)channelPairsFor(numChannels));
@@ -24,16 +48,10 @@ void Reverb::updateParams(const SamplerParameters& parameters, bool)
 
 void Reverb::updateParams(float size, float damping, float predelay, float lows, float highs, float mix)
 {
-    const float roomSize = (size - 5.0f) / 95.0f;
-    const float dampingFader = damping / 95.0f;
-    // The reverb takes its predelay as a fader of 250 * x^2 ms.
-    const float predelayFader = std::sqrt(predelay / 250.0f);
-    const float lowpass = 0.3f + 0.7f * highs;
-    const float highpass = 1.0f - (0.3f + 0.7f * lows);
-    const float wet = mix;
-    const float dry = (1.0f - mix) * 0.5f;
+    const auto s = mapSettings(size, damping, predelay, lows, highs, mix);
     for (auto& reverb : reverbs)
-        reverb->setParameters(roomSize, dampingFader, predelayFader, lowpass, highpass, wet, dry);
+        reverb->setParameters(s.roomSize, s.damping, s.predelay, s.lowpass, s.highpass, s.wetLevel,
+                              s.dryLevel);
 }
 
 void Reverb::process(juce::AudioBuffer<float>& buffer, int numSamples, int startSample)

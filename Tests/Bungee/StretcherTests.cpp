@@ -169,7 +169,7 @@ TEST(StretcherRates, RateSetUpAfterAResetTakesBackAFittingInstance)
     EXPECT_FALSE(s.hasInstance());
     {
         SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-        testalloc::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         s.setOutputRate(rate);
         EXPECT_EQ(counter.count(), 0u);
     }

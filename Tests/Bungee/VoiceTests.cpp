@@ -8,7 +8,7 @@
 #include <cmath>
 
 namespace PP = PluginParameters;
-using enginetest::EngineRig;
+using testsupport::EngineRig;
 
 namespace
 {
@@ -47,7 +47,7 @@ TEST(BungeeVoice, RateSetUpMakesTheStretchersInBungeePlaybackAndZeroIsIgnored)
     {
         // The synthesiser hands the rate again to every voice it takes in, on the audio thread: the
         // stretchers made for it are kept.
-        testalloc::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         v.setCurrentPlaybackSampleRate(rate);
         EXPECT_EQ(counter.count(), 0u);
     }
@@ -88,7 +88,7 @@ TEST(BungeeVoice, BasicPlaybackAlsoMakesTheStretchersSoTheFirstBungeeNoteAllocat
     {
         SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
         rig.noteOn(69);
-        testalloc::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         for (int start = 0; start < out.getNumSamples(); start += 256)
         {
             if (start == 2 * 9600)
@@ -155,7 +155,7 @@ TEST_P(BungeeAllocation, BlocksThroughWrapsAndJumpsAllocateNothing)
             rig.synth.renderNextBlock(out, midi, start, std::min(256, out.getNumSamples() - start));
     };
 
-    testalloc::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     rig.wheel(k.wheelDuringNote);
     renderInto(looping);
     rig.noteOff(k.note);

@@ -53,7 +53,7 @@ TEST_P(EffectAllocation, ProcessAndUpdatesAllocateNothing)
         effect->initialize(channels, 48000);
         effect->updateParams(rig.params(), false);
 
-        testalloc::AllocationCounter counter;
+        testsupport::AllocationCounter counter;
         for (int block = 0; block < 8; ++block)
         {
             effect->updateParams(rig.params(), block % 2 == 0);
@@ -77,7 +77,7 @@ TEST(ChainAllocation, AVoiceWithAllEffectsRendersWithoutAllocating)
 {
     // Effects are created at note start and started in the first block; every block after that, refresh
     // blocks included, stays off the heap.
-    enginetest::EngineRig rig(48000.0, 1, 256);
+    testsupport::EngineRig rig(48000.0, 1, 256);
     juce::AudioBuffer<float> sample(2, 48000);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 48000; ++i)
@@ -92,7 +92,7 @@ TEST(ChainAllocation, AVoiceWithAllEffectsRendersWithoutAllocating)
     juce::MidiBuffer midi;
     rig.synth.renderNextBlock(out, midi, 0, 256);
 
-    testalloc::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int b = 0; b < 40; ++b)
         rig.synth.renderNextBlock(out, midi, 0, 256);
     EXPECT_EQ(counter.count(), 0u);

@@ -4,7 +4,7 @@
 #include "EngineRig.h"
 #include "Sampler/Reverb.h"
 
-using enginetest::EngineRig;
+using testsupport::EngineRig;
 
 namespace
 {

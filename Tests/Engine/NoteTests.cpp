@@ -2,7 +2,7 @@
 
 #include "EngineRig.h"
 
-using namespace enginetest;
+using namespace testsupport;
 namespace PP = PluginParameters;
 
 namespace

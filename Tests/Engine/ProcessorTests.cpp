@@ -3,7 +3,7 @@
 #include "EngineRig.h"
 #include "TestSupport.h"
 
-using namespace enginetest;
+using namespace testsupport;
 namespace PP = PluginParameters;
 
 namespace

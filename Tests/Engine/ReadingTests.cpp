@@ -4,7 +4,7 @@
 
 #include <random>
 
-using namespace enginetest;
+using namespace testsupport;
 namespace PP = PluginParameters;
 
 namespace

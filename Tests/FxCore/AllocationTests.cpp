@@ -8,15 +8,15 @@
 
 #include <vector>
 
-using namespace fxcore_test;
-using testalloc::AllocationCounter;
+using namespace testsupport;
+using testsupport::AllocationCounter;
 
 TEST(CombReverbRealtime, ProcessSetParametersAndResetAllocateNothing)
 {
     fxcore::CombReverb reverb;
     reverb.setSampleRate(96000.0);
-    auto left = noise(1.0, 4096, 1);
-    auto right = noise(1.0, 4096, 2);
+    auto left = uniformNoise(1.0, 4096, 1);
+    auto right = uniformNoise(1.0, 4096, 2);
 
     AllocationCounter counter;
     // Every setting moves, including the room and predelay lengths and the filters switching on and off.
@@ -40,8 +40,8 @@ TEST(DensityDistortionRealtime, ProcessSetParametersAndResetAllocateNothing)
 {
     fxcore::DensityDistortion distortion;
     distortion.setSampleRate(48000.0);
-    auto left = noise(1.0, 4096, 3);
-    auto right = noise(1.0, 4096, 4);
+    auto left = uniformNoise(1.0, 4096, 3);
+    auto right = uniformNoise(1.0, 4096, 4);
 
     AllocationCounter counter;
     const float settings[][4] = {{0.2f, 0.0f, 1.0f, 1.0f},

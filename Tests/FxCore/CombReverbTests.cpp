@@ -11,7 +11,7 @@
 #include <vector>
 
 using fxcore::CombReverb;
-using namespace fxcore_test;
+using namespace testsupport;
 
 namespace
 {
@@ -259,13 +259,13 @@ TEST_P(CombReverbDryOnly, WetZeroDryHalfPassesTheInputUnchanged)
 
     // Let a tail build up first: switching the wet off must silence it at once.
     reverb.setParameters(c.room, c.damping, c.predelay, c.lowpass, c.highpass, 0.5f, 0.5f);
-    auto warmLeft = noise(0.8, 4800, 1);
-    auto warmRight = noise(0.8, 4800, 2);
+    auto warmLeft = uniformNoise(0.8, 4800, 1);
+    auto warmRight = uniformNoise(0.8, 4800, 2);
     processInBlocks(reverb, warmLeft, warmRight, 512);
 
     reverb.setParameters(c.room, c.damping, c.predelay, c.lowpass, c.highpass, 0.0f, 0.5f);
-    const auto inLeft = noise(1.0, 48000, 3);
-    const auto inRight = noise(1.0, 48000, 4);
+    const auto inLeft = uniformNoise(1.0, 48000, 3);
+    const auto inRight = uniformNoise(1.0, 48000, 4);
     auto left = inLeft;
     auto right = inRight;
     processInBlocks(reverb, left, right, 333);
@@ -285,7 +285,7 @@ TEST(CombReverbLevels, DryGainIsTwiceTheFader)
     {
         CombReverb reverb;
         reverb.setParameters(0.5f, 0.5f, 0.0f, 1.0f, 0.0f, 0.0f, dry);
-        const auto input = noise(0.5, 1000, 5);
+        const auto input = uniformNoise(0.5, 1000, 5);
         auto left = input;
         auto right = input;
         reverb.process(left.data(), right.data(), int(left.size()));
@@ -374,8 +374,8 @@ TEST(CombReverbState, ResetClearsTheTailAndKeepsTheSettings)
     CombReverb used;
     used.setSampleRate(48000.0);
     used.setParameters(0.6f, 0.2f, 0.3f, 0.8f, 0.1f, 0.5f, 0.0f);
-    auto left = noise(1.0, 9600, 6);
-    auto right = noise(1.0, 9600, 7);
+    auto left = uniformNoise(1.0, 9600, 6);
+    auto right = uniformNoise(1.0, 9600, 7);
     processInBlocks(used, left, right, 512);
     used.reset();
 
@@ -391,7 +391,7 @@ TEST(CombReverbState, ResetClearsTheTailAndKeepsTheSettings)
 
 TEST(CombReverbState, ALoneChannelFedAsBothSidesGetsTheRightSide)
 {
-    const auto input = noise(0.7, 6000, 8);
+    const auto input = uniformNoise(0.7, 6000, 8);
 
     CombReverb stereo;
     stereo.setParameters(0.3f, 0.4f, 0.2f, 0.9f, 0.1f, 0.5f, 0.25f);
@@ -411,8 +411,8 @@ TEST(CombReverbState, ALoneChannelFedAsBothSidesGetsTheRightSide)
 
 TEST(CombReverbState, SeparateOutputsMatchInPlace)
 {
-    const auto inLeft = noise(0.7, 3000, 9);
-    const auto inRight = noise(0.7, 3000, 10);
+    const auto inLeft = uniformNoise(0.7, 3000, 9);
+    const auto inRight = uniformNoise(0.7, 3000, 10);
 
     CombReverb inPlace;
     inPlace.setParameters(0.4f, 0.4f, 0.1f, 0.9f, 0.0f, 0.5f, 0.5f);
@@ -448,8 +448,8 @@ TEST_P(CombReverbExtremes, StaysFiniteAndBounded)
         CombReverb reverb;
         reverb.setSampleRate(rate);
         reverb.setParameters(c.room, c.damping, c.predelay, c.lowpass, c.highpass, c.wet, c.dry);
-        auto left = noise(1.0, std::size_t(rate), 11);
-        auto right = noise(1.0, std::size_t(rate), 12);
+        auto left = uniformNoise(1.0, std::size_t(rate), 11);
+        auto right = uniformNoise(1.0, std::size_t(rate), 12);
         processInBlocks(reverb, left, right, 512);
         for (std::size_t n = 0; n < left.size(); ++n)
         {
@@ -494,8 +494,8 @@ TEST_P(CombReverbFaderMove, RoomRestartsTheTailOthersKeepIt)
     CombReverb reverb;
     reverb.setSampleRate(48000.0);
     reverb.setParameters(0.5f, 0.3f, 0.0f, 1.0f, 0.0f, 0.5f, 0.0f);
-    auto left = noise(1.0, 9600, 13);
-    auto right = noise(1.0, 9600, 14);
+    auto left = uniformNoise(1.0, 9600, 13);
+    auto right = uniformNoise(1.0, 9600, 14);
     processInBlocks(reverb, left, right, 512);
 
     reverb.setParameters(c.room, c.damping, c.predelay, c.lowpass, c.highpass, 0.5f, 0.0f);

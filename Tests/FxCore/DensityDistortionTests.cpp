@@ -10,7 +10,7 @@
 #include <vector>
 
 using fxcore::DensityDistortion;
-using namespace fxcore_test;
+using namespace testsupport;
 
 namespace
 {
@@ -46,7 +46,7 @@ TEST(DensityDistortionPassthrough, NeutralDensityLeavesTheInputUnchanged)
         DensityDistortion distortion;
         distortion.setSampleRate(rate);
         distortion.setParameters(0.2f, 0.0f, 1.0f, 1.0f);
-        const auto left = noise(1.5, 20000, 1);
+        const auto left = uniformNoise(1.5, 20000, 1);
         const auto right = sine(0.9, 440.0, rate, 20000);
         const auto out = run(distortion, left, right, 300);
         EXPECT_EQ(out.left, left) << rate;
@@ -71,8 +71,8 @@ TEST_P(DensityDistortionMixZero, GivesTheDryInput)
     DensityDistortion distortion;
     distortion.setSampleRate(48000.0);
     distortion.setParameters(c.density, c.highpass, c.output, 0.0f);
-    const auto left = noise(1.0, 10000, 2);
-    const auto right = noise(1.0, 10000, 3);
+    const auto left = uniformNoise(1.0, 10000, 2);
+    const auto right = uniformNoise(1.0, 10000, 3);
     const auto out = run(distortion, left, right);
     EXPECT_EQ(out.left, left);
     EXPECT_EQ(out.right, right);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DensityDistortionMixZero,
 
 TEST(DensityDistortionMix, BlendsDryAndWetLinearly)
 {
-    const auto input = noise(1.0, 5000, 4);
+    const auto input = uniformNoise(1.0, 5000, 4);
     DensityDistortion wetOnly;
     wetOnly.setParameters(0.7f, 0.3f, 0.8f, 1.0f);
     const auto wet = run(wetOnly, input, input);
@@ -101,7 +101,7 @@ TEST(DensityDistortionMix, BlendsDryAndWetLinearly)
 
 TEST(DensityDistortionOutput, ScalesBelowOneAndIsUnityFromOneUp)
 {
-    const auto input = noise(1.0, 5000, 5);
+    const auto input = uniformNoise(1.0, 5000, 5);
     DensityDistortion reference;
     reference.setParameters(0.6f, 0.0f, 1.0f, 1.0f);
     const auto full = run(reference, input, input);
@@ -176,7 +176,7 @@ TEST_P(DensityDistortionBound, NeverExceedsFullScaleForInputWithinFullScale)
     const auto c = GetParam();
     DensityDistortion distortion;
     distortion.setParameters(c.density, 0.0f, c.output, c.mix);
-    auto left = noise(1.0, 20000, 6);
+    auto left = uniformNoise(1.0, 20000, 6);
     auto right = sine(1.0, 441.0, 44100.0, 20000);
     for (std::size_t n = 0; n < left.size(); n += 97)
         left[n] = (n / 97) % 2 ? 1.0f : -1.0f; // full-scale samples too
@@ -230,7 +230,7 @@ TEST(DensityDistortionHighpass, OffPassesDirectCurrent)
 
 TEST(DensityDistortionState, ResetClearsTheFilterAndKeepsTheSettings)
 {
-    const auto input = noise(0.8, 4000, 7);
+    const auto input = uniformNoise(0.8, 4000, 7);
 
     DensityDistortion used;
     used.setParameters(0.5f, 0.6f, 0.7f, 0.8f);
@@ -251,7 +251,7 @@ TEST(DensityDistortionState, ResetClearsTheFilterAndKeepsTheSettings)
 
 TEST(DensityDistortionState, ALoneChannelFedAsBothSidesIsProcessedOnce)
 {
-    const auto input = noise(0.9, 5000, 8);
+    const auto input = uniformNoise(0.9, 5000, 8);
 
     DensityDistortion stereo;
     stereo.setParameters(0.7f, 0.4f, 0.6f, 0.9f);
@@ -269,8 +269,8 @@ TEST(DensityDistortionState, ALoneChannelFedAsBothSidesIsProcessedOnce)
 
 TEST(DensityDistortionState, ChannelsAreIndependent)
 {
-    const auto a = noise(0.9, 3000, 9);
-    const auto b = noise(0.9, 3000, 10);
+    const auto a = uniformNoise(0.9, 3000, 9);
+    const auto b = uniformNoise(0.9, 3000, 10);
     DensityDistortion pair;
     pair.setParameters(0.55f, 0.5f, 1.0f, 1.0f);
     const auto out = run(pair, a, b);

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "Signals.h"
 
 #include <grainstretch/GrainStretch.h>
 
@@ -133,47 +134,6 @@ public:
     double startPosition = 0.0;
     int prerollGrains = 0;
 };
-
-// Frequency of the strongest partial between lo and hi Hz, from a Hann-windowed DTFT maximum.
-double estimateFrequency(const std::vector<float>& x, size_t offset, size_t length, double rate, double lo,
-                         double hi)
-{
-    auto magnitude = [&](double hz)
-    {
-        double re = 0, im = 0;
-        const double w = 2 * pi * hz / rate;
-        for (size_t i = 0; i < length; ++i)
-        {
-            const double win = 0.5 - 0.5 * std::cos(2 * pi * i / length);
-            re += win * x[offset + i] * std::cos(w * i);
-            im -= win * x[offset + i] * std::sin(w * i);
-        }
-        return std::hypot(re, im);
-    };
-    const double step = rate / length / 4;
-    double best = lo;
-    double bestMagnitude = -1;
-    for (double f = lo; f <= hi; f += step)
-    {
-        const double m = magnitude(f);
-        if (m > bestMagnitude)
-        {
-            bestMagnitude = m;
-            best = f;
-        }
-    }
-    double a = best - step, b = best + step;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    for (int i = 0; i < 40; ++i)
-    {
-        const double c = b - g * (b - a), d = a + g * (b - a);
-        if (magnitude(c) > magnitude(d))
-            b = d;
-        else
-            a = c;
-    }
-    return (a + b) / 2;
-}
 
 double correlation(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -466,8 +426,8 @@ TEST_P(GrainStretchTone, KeepsPitchAndDuration)
             position.push_back(chunkPosition(c, j));
         }
     }
-    const double hz =
-        estimateFrequency(out, skip, measured, t.outputRate, t.expectedHz * 0.8, t.expectedHz * 1.25);
+    const double hz = testsupport::strongestFrequency(out, skip, measured, t.outputRate, t.expectedHz * 0.8,
+                                                      t.expectedHz * 1.25, 4);
     EXPECT_NEAR(hz, t.expectedHz, t.toleranceHz);
 
     // The tone keeps its level (no dropouts or build-up).
@@ -778,7 +738,7 @@ TEST(GrainStretchRealTime, NoAllocationAfterCreate)
     const double speeds[] = {1.0, 0.5, 0.0, -1.0, 33.0, 2.0, -0.3};
     const double pitches[] = {1.0, 0.0625, 2.0, 64.0, 0.7, 1.0, 1000.0};
 
-    testalloc::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     for (int g = 0; g < 210; ++g)
     {
         request.speed = speeds[(g / 30) % 7];

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "TestSignals.h"
+#include "Signals.h"
 
 #include "pitchtrack/PitchTracker.h"
 
@@ -8,7 +8,7 @@
 namespace
 {
 
-using namespace pitchtrack::testing;
+using namespace testsupport;
 
 TEST(RealTime, TickAndResetNeverAllocate)
 {
@@ -19,13 +19,13 @@ TEST(RealTime, TickAndResetNeverAllocate)
     spec.waveform = Waveform::WeakFundamental;
     spec.snrDb = 20.0;
     const std::vector<float> tone = makeTone(spec);
-    const std::vector<float> noise = makeWhiteNoise(48000, 0.3, 5);
+    const std::vector<float> noise = gaussianNoise(0.3, 48000, 5);
 
     pitchtrack::PitchTracker tracker;
     ASSERT_TRUE(tracker.prepare(spec.sampleRate, 50.0f, 20000.0f));
 
     SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
-    testalloc::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     int accepted = 0;
     for (float sample : tone)
         accepted += tracker.tick(sample);

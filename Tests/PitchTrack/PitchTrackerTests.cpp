@@ -1,4 +1,4 @@
-#include "TestSignals.h"
+#include "Signals.h"
 
 #include "pitchtrack/PitchTracker.h"
 
@@ -14,7 +14,21 @@ namespace
 {
 
 using pitchtrack::PitchTracker;
-using namespace pitchtrack::testing;
+using namespace testsupport;
+
+/** Runs the detector the way the plug-in does on a selected region: set up for 50..20000 Hz, feed the region
+    from its start, stop at the first tick that returns non-zero, then ask for the estimate and release. */
+float detectLikeThePlugin(const std::vector<float>& region, double sampleRate)
+{
+    PitchTracker detector;
+    detector.prepare(sampleRate, 50.0f, 20000.0f);
+    for (float sample : region)
+        if (detector.tick(sample) != 0)
+            break;
+    const float detected = detector.predictFrequency();
+    detector.release();
+    return detected;
+}
 
 // Semitones and a few off-grid values from the low E of a bass region up to 4 kHz.
 const std::vector<double> tableFrequencies = {50.0,   55.0,   61.7,   73.4,   82.41,  98.0,   110.0,   123.5,
@@ -203,13 +217,13 @@ TEST(NoPitch, SilenceAndWhiteNoiseAreNeverAcceptedAndEstimateZero)
         {"digital silence 44.1k", 44100.0, std::vector<float>(twoSeconds44, 0.0f)},
         {"digital silence 48k", 48000.0, std::vector<float>(twoSeconds48, 0.0f)},
         {"constant offset", 48000.0, std::vector<float>(twoSeconds48, 0.25f)},
-        {"noise below -70 dBFS", 48000.0, makeWhiteNoise(twoSeconds48, 1.0e-4, 3)},
-        {"gaussian noise -40 dBFS", 44100.0, makeWhiteNoise(twoSeconds44, 0.01, 4)},
-        {"gaussian noise -10 dBFS", 44100.0, makeWhiteNoise(twoSeconds44, 0.316, 5)},
-        {"gaussian noise -10 dBFS", 48000.0, makeWhiteNoise(twoSeconds48, 0.316, 6)},
-        {"uniform noise full scale", 44100.0, makeUniformNoise(twoSeconds44, 1.0, 7)},
-        {"uniform noise full scale", 48000.0, makeUniformNoise(twoSeconds48, 1.0, 8)},
-        {"uniform noise -30 dBFS", 48000.0, makeUniformNoise(twoSeconds48, 0.03, 9)},
+        {"noise below -70 dBFS", 48000.0, gaussianNoise(1.0e-4, twoSeconds48, 3)},
+        {"gaussian noise -40 dBFS", 44100.0, gaussianNoise(0.01, twoSeconds44, 4)},
+        {"gaussian noise -10 dBFS", 44100.0, gaussianNoise(0.316, twoSeconds44, 5)},
+        {"gaussian noise -10 dBFS", 48000.0, gaussianNoise(0.316, twoSeconds48, 6)},
+        {"uniform noise full scale", 44100.0, uniformNoise(1.0, twoSeconds44, 7)},
+        {"uniform noise full scale", 48000.0, uniformNoise(1.0, twoSeconds48, 8)},
+        {"uniform noise -30 dBFS", 48000.0, uniformNoise(0.03, twoSeconds48, 9)},
     };
 
     for (const auto& c : cases)
@@ -230,7 +244,7 @@ TEST(NoPitch, ManyNoiseSeedsNeverProduceAnEstimate)
     for (std::uint32_t seed = 100; seed < 140; ++seed)
     {
         const double rate = seed % 2 == 0 ? 44100.0 : 48000.0;
-        EXPECT_EQ(detectLikeThePlugin(makeWhiteNoise(static_cast<int>(rate / 2), 0.2, seed), rate), 0.0f)
+        EXPECT_EQ(detectLikeThePlugin(gaussianNoise(0.2, static_cast<int>(rate / 2), seed), rate), 0.0f)
             << "seed " << seed;
     }
 }
@@ -371,7 +385,7 @@ TEST(Acquisition, RealisticRegionsLandWithinFiveCents)
     cases.push_back({"100 ms of silence before the note", 261.63,
                      concatenate(std::vector<float>(4410, 0.0f), tone(Waveform::Sawtooth, 261.63, 0.4))});
     cases.push_back({"noise floor before the note", 392.0,
-                     concatenate(makeWhiteNoise(6000, 0.003, 11), tone(Waveform::Square, 392.0, 0.4))});
+                     concatenate(gaussianNoise(0.003, 6000, 11), tone(Waveform::Square, 392.0, 0.4))});
 
     std::vector<float> decaying = tone(Waveform::Sawtooth, 82.41, 0.6);
     for (size_t i = 0; i < decaying.size(); ++i)
@@ -482,7 +496,7 @@ TEST(Tracking, PitchIsDroppedWhenTheNoteEnds)
         std::vector<float> after;
     };
     const std::vector<Case> cases = {{"silence", std::vector<float>(22050, 0.0f)},
-                                     {"white noise", makeWhiteNoise(44100, 0.1, 21)}};
+                                     {"white noise", gaussianNoise(0.1, 44100, 21)}};
     for (const auto& c : cases)
     {
         PitchTracker tracker;

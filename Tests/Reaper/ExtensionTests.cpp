@@ -8,9 +8,9 @@
 
 namespace
 {
-using fakereaper::AttributeList;
-using fakereaper::FakeHost;
 using Steinberg::Vst::ChannelContext::IInfoListener;
+using testsupport::fakereaper::AttributeList;
+using testsupport::fakereaper::FakeHost;
 
 const std::string key = "P_EXT:FILE";
 

@@ -16,8 +16,8 @@
 namespace
 {
 using namespace Steinberg;
-using fakereaper::AttributeList;
-using fakereaper::FakeHost;
+using testsupport::fakereaper::AttributeList;
+using testsupport::fakereaper::FakeHost;
 
 const std::string key = "P_EXT:FILE";
 constexpr int blockSize = 256;

@@ -11,8 +11,8 @@
 
 namespace
 {
-using fakereaper::AttributeList;
-using fakereaper::FakeHost;
+using testsupport::fakereaper::AttributeList;
+using testsupport::fakereaper::FakeHost;
 
 const juce::String key = "P_EXT:FILE";
 
@@ -57,7 +57,7 @@ TEST_F(PathPoll, AnUnchangedTrackNamingTheLoadedFileCostsNoAllocation)
     std::size_t allocations = 0;
     int loads = 0;
     {
-        testalloc::AllocationCounter count;
+        testsupport::AllocationCounter count;
         for (int i = 0; i < 100; ++i)
             poll.poll(extensions, key, loaded, [&](const juce::String&) { ++loads; });
         allocations = count.count();

@@ -6,9 +6,9 @@
 
 namespace
 {
-using fakereaper::AttributeList;
-using fakereaper::FakeHost;
 using testsupport::TempFolder;
+using testsupport::fakereaper::AttributeList;
+using testsupport::fakereaper::FakeHost;
 
 const std::string key = "P_EXT:FILE";
 

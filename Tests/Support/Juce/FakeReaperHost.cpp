@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace fakereaper
+namespace testsupport::fakereaper
 {
 namespace
 {
@@ -220,4 +220,4 @@ Steinberg::tresult PLUGIN_API AttributeList::queryInterface(const Steinberg::TUI
     *obj = nullptr;
     return kNoInterface;
 }
-} // namespace fakereaper
+} // namespace testsupport::fakereaper

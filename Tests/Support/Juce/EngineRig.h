@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace enginetest
+namespace testsupport
 {
 /** A synthesiser whose tests can start a voice directly. */
 struct TestSynth : juce::Synthesiser
@@ -125,4 +125,4 @@ inline float directLanczos(const float* x, int length, long double position)
     }
     return sum;
 }
-} // namespace enginetest
+} // namespace testsupport

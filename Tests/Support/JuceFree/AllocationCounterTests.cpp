@@ -12,7 +12,7 @@ TEST(AllocationCounter, SeesAllocationsOnThisThread)
 {
     SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
     // Under AddressSanitizer only operator new is counted, so the probe uses it.
-    testalloc::AllocationCounter counter;
+    testsupport::AllocationCounter counter;
     auto probe = std::make_unique<std::vector<float>>(100);
     EXPECT_GE(counter.count(), 2u);
     EXPECT_EQ(probe->size(), 100u);

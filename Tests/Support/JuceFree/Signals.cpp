@@ -1,14 +1,40 @@
-#include "TestSignals.h"
-
-#include "pitchtrack/PitchTracker.h"
+#include "Signals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 
-namespace pitchtrack::testing
+namespace testsupport
 {
+
+std::vector<float> sine(double amplitude, double frequency, double sampleRate, std::size_t frames)
+{
+    std::vector<float> out(frames);
+    for (std::size_t n = 0; n < frames; ++n)
+        out[n] = static_cast<float>(amplitude * std::sin(2.0 * pi * frequency * double(n) / sampleRate));
+    return out;
+}
+
+std::vector<float> uniformNoise(double peak, std::size_t frames, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> noise(-peak, peak);
+    std::vector<float> result(frames);
+    for (auto& v : result)
+        v = static_cast<float>(noise(generator));
+    return result;
+}
+
+std::vector<float> gaussianNoise(double rms, std::size_t frames, std::uint32_t seed)
+{
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, rms);
+    std::vector<float> result(frames);
+    for (auto& v : result)
+        v = static_cast<float>(noise(generator));
+    return result;
+}
 
 const char* waveformName(Waveform waveform)
 {
@@ -117,41 +143,53 @@ std::vector<float> makeTone(const ToneSpec& spec)
     return result;
 }
 
-std::vector<float> makeWhiteNoise(int samples, double rms, std::uint32_t seed)
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to)
 {
-    std::mt19937 generator(seed);
-    std::normal_distribution<double> noise(0.0, rms);
-    std::vector<float> result(static_cast<size_t>(samples));
-    for (auto& v : result)
-        v = static_cast<float>(noise(generator));
-    return result;
+    double sum = 0.0;
+    for (std::size_t n = from; n < to; ++n)
+        sum += double(x[n]) * double(x[n]);
+    return std::sqrt(sum / double(to - from));
 }
 
-std::vector<float> makeUniformNoise(int samples, double peak, std::uint32_t seed)
+double strongestFrequency(const std::vector<float>& x, std::size_t offset, std::size_t length,
+                          double sampleRate, double lo, double hi, int stepsPerBin)
 {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> noise(-peak, peak);
-    std::vector<float> result(static_cast<size_t>(samples));
-    for (auto& v : result)
-        v = static_cast<float>(noise(generator));
-    return result;
+    auto magnitude = [&](double hz)
+    {
+        double re = 0, im = 0;
+        const double w = 2 * pi * hz / sampleRate;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const double win =
+                0.5 - 0.5 * std::cos(2 * pi * static_cast<double>(i) / static_cast<double>(length));
+            re += win * x[offset + i] * std::cos(w * static_cast<double>(i));
+            im -= win * x[offset + i] * std::sin(w * static_cast<double>(i));
+        }
+        return std::hypot(re, im);
+    };
+    const double step = sampleRate / static_cast<double>(length) / stepsPerBin;
+    double best = lo;
+    double bestMagnitude = -1;
+    for (double f = lo; f <= hi; f += step)
+    {
+        const double m = magnitude(f);
+        if (m > bestMagnitude)
+        {
+            bestMagnitude = m;
+            best = f;
+        }
+    }
+    double a = best - step, b = best + step;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 40; ++i)
+    {
+        const double c = b - g * (b - a), d = a + g * (b - a);
+        if (magnitude(c) > magnitude(d))
+            b = d;
+        else
+            a = c;
+    }
+    return (a + b) / 2;
 }
 
-float detectLikeThePlugin(const std::vector<float>& region, double sampleRate)
-{
-    PitchTracker detector;
-    detector.prepare(sampleRate, 50.0f, 20000.0f);
-    for (float sample : region)
-        if (detector.tick(sample) != 0)
-            break;
-    const float detected = detector.predictFrequency();
-    detector.release();
-    return detected;
-}
-
-double centsBetween(double detected, double reference)
-{
-    return 1200.0 * std::log2(detected / reference);
-}
-
-} // namespace pitchtrack::testing
+} // namespace testsupport

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace testalloc
+namespace testsupport
 {
 
 // Counts heap allocations (global operator new in all its forms, and malloc, calloc and realloc where the C
@@ -22,9 +22,9 @@ public:
     static bool isAvailable();
 };
 
-} // namespace testalloc
+} // namespace testsupport
 
 // For tests that must count: skips the test where counting is not possible.
 #define SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED()                                                                \
-    if (!testalloc::AllocationCounter::isAvailable())                                                        \
+    if (!testsupport::AllocationCounter::isAvailable())                                                      \
     GTEST_SKIP() << "allocations cannot be counted in this build"

@@ -172,7 +172,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
 
 #endif // !__SANITIZE_THREAD__
 
-namespace testalloc
+namespace testsupport
 {
 
 AllocationCounter::AllocationCounter()
@@ -200,4 +200,4 @@ bool AllocationCounter::isAvailable()
 #endif
 }
 
-} // namespace testalloc
+} // namespace testsupport

@@ -16,7 +16,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <string>
 #include <vector>
 
-namespace fakereaper
+namespace testsupport::fakereaper
 {
 /** One write the plug-in made to a track string. */
 struct Write
@@ -126,4 +126,4 @@ public:
 private:
     std::map<std::string, Steinberg::int64> ints;
 };
-} // namespace fakereaper
+} // namespace testsupport::fakereaper
