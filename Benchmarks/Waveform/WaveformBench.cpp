@@ -10,7 +10,7 @@
 //   cmake --build build --target waveform_bench && build/Benchmarks/Waveform/waveform_bench
 
 #include "BenchMain.h"
-#include "Components/WaveformDrawing.h"
+#include "Components/WaveformPicture.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -120,13 +120,9 @@ void BM_ThumbnailFill(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * LENGTH * 2 * (int64_t)sizeof(float));
 }
 
-void BM_Repaint(benchmark::State& state)
+WaveformScene sceneOf(int length)
 {
-    const int length = (int)state.range(0);
     const int viewStart = (LENGTH - length) / 3;
-    juce::Image target(juce::Image::ARGB, WIDTH, HEIGHT, true);
-    juce::Image picture(juce::Image::ARGB, WIDTH, HEIGHT, true);
-    WaveformScratch scratch;
     WaveformScene scene{tenMinutes(), tenMinuteCache()};
     scene.viewStart = viewStart;
     scene.viewEnd = viewStart + length - 1;
@@ -134,17 +130,34 @@ void BM_Repaint(benchmark::State& state)
     scene.colour = juce::Colours::black;
     scene.width = WIDTH;
     scene.height = HEIGHT;
+    return scene;
+}
+
+void BM_Repaint(benchmark::State& state)
+{
+    const auto scene = sceneOf((int)state.range(0));
+    juce::Image target(juce::Image::ARGB, WIDTH, HEIGHT, true);
+    WaveformPicture picture;
     for (auto _ : state)
     {
-        picture.clear(picture.getBounds());
-        {
-            juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
-            drawWaveform(pixels, scene, scratch);
-        }
+        picture.invalidate();
         juce::Graphics g(target);
-        g.drawImageAt(picture, 0, 0);
+        picture.paint(g, scene);
     }
     state.counters["samples_per_point"] = scene.plan.samplesPerPoint;
+}
+
+/** What a frame costs when the waveform did not change: the picture is only copied. */
+void BM_RepaintUnchanged(benchmark::State& state)
+{
+    const auto scene = sceneOf((int)state.range(0));
+    juce::Image target(juce::Image::ARGB, WIDTH, HEIGHT, true);
+    WaveformPicture picture;
+    for (auto _ : state)
+    {
+        juce::Graphics g(target);
+        picture.paint(g, scene);
+    }
 }
 
 void BM_ThumbnailDraw(benchmark::State& state)
@@ -175,4 +188,5 @@ BENCHMARK(BM_BuildCaches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Apply(zooms);
 BENCHMARK(BM_ThumbnailDraw)->Apply(zooms);
+BENCHMARK(BM_RepaintUnchanged)->Arg(LENGTH)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -2,6 +2,12 @@
 
 namespace
 {
+/** The rows two drawings touched together. */
+juce::Range<int> unite(juce::Range<int> a, juce::Range<int> b) noexcept
+{
+    return a.isEmpty() ? b : b.isEmpty() ? a : a.getUnionWith(b);
+}
+
 enum class Joints
 {
     bevelled,
@@ -84,12 +90,13 @@ void fillMinMaxPoints(const WaveformScene& scene, juce::AudioBuffer<float>& poin
     }
 }
 
-void drawMinMax(juce::Image::BitmapData& image, const WaveformScene& scene, WaveformScratch& scratch)
+juce::Range<int> drawMinMax(juce::Image::BitmapData& image, const WaveformScene& scene,
+                            WaveformScratch& scratch)
 {
     const auto& plan = scene.plan;
     // The points are spread as if two fewer were drawn; with two or fewer that spacing has no meaning.
     if (plan.numPoints <= 2)
-        return;
+        return {};
     fillMinMaxPoints(scene, scratch.points);
 
     const float k = scene.scale, width = scene.width * k, height = scene.height * k;
@@ -112,10 +119,11 @@ void drawMinMax(juce::Image::BitmapData& image, const WaveformScene& scene, Wave
     auto& raster = scratch.raster;
     raster.begin(image.width, image.height);
     strokePolyline(raster, vertices, 0.5f * (scene.width / plan.pointsBudget) * 1.25f * k, Joints::bevelled);
-    raster.fill(image, scene.colour);
+    return raster.fill(image, scene.colour);
 }
 
-void drawSampleBySample(juce::Image::BitmapData& image, const WaveformScene& scene, WaveformScratch& scratch)
+juce::Range<int> drawSampleBySample(juce::Image::BitmapData& image, const WaveformScene& scene,
+                                    WaveformScratch& scratch)
 {
     const int n = scene.viewEnd - scene.viewStart;
     const int channels = scene.buffer.getNumChannels();
@@ -128,6 +136,7 @@ void drawSampleBySample(juce::Image::BitmapData& image, const WaveformScene& sce
 
     // The channels further from the primary one are fainter and drawn first, so the primary lies on top.
     const int passes = scene.mono ? 1 : channels;
+    juce::Range<int> touched;
     for (int distance = passes - 1; distance >= 0; --distance)
     {
         const int channel = ((scene.primaryChannel - distance) % channels + channels) % channels;
@@ -153,29 +162,27 @@ void drawSampleBySample(juce::Image::BitmapData& image, const WaveformScene& sce
             for (const auto& v : vertices)
                 raster.addDisc(v, dotRadius, false);
         const float alpha = scene.mono ? 1.0f : std::pow(0.6f, (float)distance);
-        raster.fill(image, scene.colour.withMultipliedAlpha(alpha));
+        touched = unite(touched, raster.fill(image, scene.colour.withMultipliedAlpha(alpha)));
     }
+    return touched;
 }
 } // namespace
 
-void drawWaveform(juce::Image::BitmapData& image, const WaveformScene& scene, WaveformScratch& scratch)
+juce::Range<int> drawWaveform(juce::Image::BitmapData& image, const WaveformScene& scene,
+                              WaveformScratch& scratch)
 {
     const auto& buffer = scene.buffer;
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() < 2 || scene.viewEnd <= scene.viewStart ||
         scene.viewStart < 0 || scene.viewEnd >= buffer.getNumSamples() || scene.plan.numPoints == 0 ||
         image.width <= 0 || image.height <= 0)
-        return;
+        return {};
 
     const float k = scene.scale;
-    auto& raster = scratch.raster;
-    raster.begin(image.width, image.height);
     const float lineHeight = 0.0035f * scene.height * k;
     const float middle = 0.5f * scene.height * k;
-    raster.addRectangle(0.0f, middle - 0.5f * lineHeight, scene.width * k, middle + 0.5f * lineHeight);
-    raster.fill(image, scene.colour);
-
-    if (scene.plan.isSampleBySample())
-        drawSampleBySample(image, scene, scratch);
-    else
-        drawMinMax(image, scene, scratch);
+    const auto line =
+        WaveformRaster::fillBand(image, middle - 0.5f * lineHeight, middle + 0.5f * lineHeight, scene.colour);
+    const auto wave = scene.plan.isSampleBySample() ? drawSampleBySample(image, scene, scratch)
+                                                    : drawMinMax(image, scene, scratch);
+    return unite(line, wave);
 }

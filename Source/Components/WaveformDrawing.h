@@ -32,8 +32,9 @@ struct WaveformScratch
 /** Draws the centre line and the waveform over `image`. Zoomed out, each point is a vertical stroke from
     its lowest to its highest value joined to the next point, read from the caches (or from the samples
     when each point stands for fewer than 100); zoomed in, each channel is a curve through its samples,
-    with dots when at most 150 are visible. */
-void drawWaveform(juce::Image::BitmapData& image, const WaveformScene& scene, WaveformScratch& scratch);
+    with dots when at most 150 are visible. Returns the rows it touched. */
+juce::Range<int> drawWaveform(juce::Image::BitmapData& image, const WaveformScene& scene,
+                              WaveformScratch& scratch);
 
 /** Samples visible at most for the dots to be drawn. */
 inline constexpr int DOT_LIMIT = 150;

@@ -7,12 +7,12 @@
 /** Fills waveform strokes straight into an ARGB image, with anti-aliased edges, at a cost bounded by the
     pixels they cover.
 
-    A shape is built from stroked segments (flat ends), bevel triangles, discs and rectangles, and then
-    composited over the image in one colour. It relies on what a waveform stroke is: a thick line that runs
-    from left to right, so that each vertical line through it cuts it in one interval. Its discs (the dots on
-    the samples) may leave that interval; each vertical line may cut one disc besides. Every pixel column is
-    sampled at four vertical lines; along each line the edges are exact, so a pixel's coverage is the
-    covered fraction of those four lines within it. Overlapping parts of one shape are covered once. */
+    A shape is built from stroked segments (flat ends), triangles (bevelled joints), discs and rectangles, and
+    then composited over the image in one colour. It relies on what a waveform stroke is: a thick line that
+    runs from left to right, so that each vertical line through it cuts it in one interval. Its dots may leave
+    that interval; each vertical line may cut one dot besides. Every pixel column is sampled along four
+    vertical lines; along each line the edges are exact, so a pixel's coverage is the covered fraction of
+   those four lines within it. Overlapping parts of one shape are covered once. */
 class WaveformRaster
 {
 public:
@@ -25,35 +25,46 @@ public:
     void addSegment(juce::Point<float> a, juce::Point<float> b, float halfWidth);
     /** The triangle a, b, c (for bevelled joints). */
     void addTriangle(juce::Point<float> a, juce::Point<float> b, juce::Point<float> c);
-    /** The disc of the given radius: a round joint when `joint` is set, else a dot apart from the line. */
+    /** The disc of the given radius: part of the line when `joint` is set (a round joint), else a dot. */
     void addDisc(juce::Point<float> centre, float radius, bool joint);
-    /** The rectangle [x0, x1] x [y0, y1]. */
-    void addRectangle(float x0, float y0, float x1, float y1);
 
-    /** Composites the shape over `image` (same size as given to `begin`) in `colour` (source over). */
-    void fill(juce::Image::BitmapData& image, juce::Colour colour) const;
+    /** Composites the shape over `image` (the size given to `begin`) in `colour` (source over). Returns the
+        rows it touched. */
+    juce::Range<int> fill(juce::Image::BitmapData& image, juce::Colour colour) const;
 
-    /** Rows the shape touches, [first, last); empty when it covers nothing. */
-    juce::Range<int> rowsTouched() const;
+    /** Composites a band across the whole width of `image`, from y0 to y1, in `colour`. Returns the rows it
+        touched. */
+    static juce::Range<int> fillBand(juce::Image::BitmapData& image, float y0, float y1, juce::Colour colour);
 
 private:
-    struct Interval
+    /** Per sampling line, where the shape (or its dots) starts and ends; empty while top >= bottom. */
+    struct Cuts
     {
-        float top = std::numeric_limits<float>::max();
-        float bottom = -std::numeric_limits<float>::max();
-
-        bool isEmpty() const noexcept { return !(top < bottom); }
-        void include(float t, float b) noexcept
-        {
-            top = std::min(top, t);
-            bottom = std::max(bottom, b);
-        }
+        std::vector<float> top, bottom;
     };
 
-    /** The sampling lines whose x lies within [x0, x1]: first and one past the last. */
-    std::pair<int, int> linesWithin(float x0, float x1) const noexcept;
-    static float lineX(int line) noexcept { return ((float)line + 0.5f) / (float)LINES_PER_PIXEL; }
+    /** The groups of four sampling lines (one pixel column each) that [x0, x1] reaches, and the lines
+        themselves: first group, one past the last group, first line, one past the last line. */
+    struct Reach
+    {
+        int firstGroup, endGroup, firstLine, endLine;
+    };
+    Reach reach(float x0, float x1) noexcept;
+
+    /** Half heights of a disc along the sampling lines near its centre, for each of PHASES positions of the
+        centre between two lines: the square roots are taken once per radius, not once per disc. */
+    struct DiscProfile
+    {
+        static constexpr int PHASES = 64;
+        float radius = -1.0f;
+        int lines = 0;                  // lines on either side of the one just left of the centre
+        std::vector<float> halfHeights; // PHASES rows of `stride` values; negative where a line misses it
+        int stride = 0;
+        void prepare(float newRadius);
+    };
 
     int width = 0, height = 0;
-    std::vector<Interval> stroke, dots; // one per sampling line
+    Cuts stroke, dots;
+    int touchedFirst = 0, touchedEnd = 0; // pixel columns the shape may cover
+    DiscProfile jointProfile, dotProfile;
 };
