@@ -16,7 +16,7 @@ jobs="${TOVREL_JOBS:-$(tovrel_jobs)}"
 
 tovrel_packages+=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    wine64 xvfb xauth dpkg-dev
+    wine64 dpkg-dev
 )
 
 # apt-get source needs a deb-src line; add Debian's own if none is configured.
@@ -24,14 +24,23 @@ ensure_deb_src() {
     if grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
         return
     fi
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    local suite
+    local suite entry file=/etc/apt/sources.list.d/tovrel-deb-src.sources
     suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-    echo "Adding a deb-src line for Debian $suite"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        "$suite" | $sudo tee /etc/apt/sources.list.d/tovrel-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
+    entry="Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"
+    if ! tovrel_can_be_root; then
+        echo "The Windows libraries are built from Debian's source packages, and no deb-src entry is configured." >&2
+        echo "Adding one needs root (this is not root, and there is no sudo): as root, write $file with" >&2
+        echo "$entry" | sed 's/^/    /' >&2
+        echo "then run apt-get update, and run this again." >&2
+        exit 1
+    fi
+    echo "Adding a deb-src entry for Debian $suite ($file)"
+    echo "$entry" | tovrel_as_root tee "$file" >/dev/null
+    tovrel_apt_get update -qq
 }
 
 # Fetches and unpacks a Debian source package (with Debian's patches) under src/; prints its folder.

@@ -454,10 +454,11 @@ def icon_drag():
 
 
 def icon_fit():
+    # Brackets at the two ends of the view, and an arrow spreading out to both.
     w = 3.8
-    bracket = polyline([(10, 5), (4.5, 5), (4.5, 28), (10, 28)], w)
-    arrow = capsule((12.5, 16.5), (19.5, 16.5), 3.2)
-    arrow += arrow_head((9.5, 16.5), 180, 5, 4.6, 1.2) + arrow_head((22.5, 16.5), 0, 5, 4.6, 1.2)
+    bracket = polyline([(9, 4.5), (4, 4.5), (4, 28.5), (9, 28.5)], w)
+    arrow = capsule((12, 16.5), (20, 16.5), 3.6)
+    arrow += arrow_head((8.5, 16.5), 180, 6, 5.5, 1.2) + arrow_head((23.5, 16.5), 0, 6, 5.5, 1.2)
     return bracket + mirror_x(bracket, 32) + arrow
 
 
@@ -486,13 +487,13 @@ def icon_help():
     mark = fit(INTER_BOLD.contours("?"), 0, 0, 100, 22)
     x0, y0, x1, y1 = bounds(mark)
     mark = move(mark, 21.5 - (x0 + x1) / 2, 22 - (y0 + y1) / 2)
-    return ring(21.5, 22, 19.5, 15.8) + mark
+    return ring(21.5, 22, 19.5, 15.3) + mark
 
 
 def icon_dark_mode():
     # A crescent: the disc (cx, cy, r) less a disc shifted up and right.
     cx, cy, r = 23.5, 23, 19.5
-    ox, oy, orad = 33.5, 13, 16
+    ox, oy, orad = 32, 14.5, 16.5
     d = dist((cx, cy), (ox, oy))
     a = (r * r - orad * orad + d * d) / (2 * d)
     h = math.sqrt(r * r - a * a)
@@ -511,7 +512,7 @@ def icon_light_mode():
     rays = []
     for i in range(8):
         angle = i * 45 - 90
-        rays += capsule(on_circle(cx, cy, 14, angle), on_circle(cx, cy, 18.5, angle), 3.8)
+        rays += capsule(on_circle(cx, cy, 14, angle), on_circle(cx, cy, 18.5, angle), 4.2)
     return circle(cx, cy, 8.5) + rays
 
 
@@ -520,7 +521,7 @@ def icon_detect():
     cx, w = 24.5, 4
     fork = capsule((cx - 5.5, 4.5), (cx - 5.5, 22), w) + capsule((cx + 5.5, 4.5), (cx + 5.5, 22), w)
     fork += arc_band(cx, 22, 5.5 + w / 2, 5.5 - w / 2, 0, 180)
-    fork += capsule((cx, 27), (cx, 43), w)
+    fork += capsule((cx, 22 + 5.5), (cx, 43), w)
     waves = []
     for r in (13.5, 19.5):
         waves += arc_band(cx, 15, r + 1.8, r - 1.8, 150, 210, round_ends=True)
@@ -531,7 +532,7 @@ def icon_detect():
 def icon_lofi():
     # One period of a sine held in six steps.
     left, right, top, bottom, t = 4, 63, 8, 56, 5.5
-    steps = 6
+    steps = 8
     width = (right - left) / steps
     mid, amp = (top + bottom) / 2, (bottom - top - t) / 2
     levels = [mid - amp * math.sin(2 * math.pi * (i + 0.5) / steps) for i in range(steps)]
@@ -551,19 +552,19 @@ def icon_loop():
     left, right, top, bottom = 8, 78, 14, 50
     upper = capsule((left, 37), (left, top + r), t)
     upper += arc_band(left + r, top + r, r + t / 2, r - t / 2, 180, 270)
-    upper += rect(left + r, top - t / 2, 47 - left - r + 10, t)
-    upper += arrow_head((right - 5, top), 0, 13, 9, 1.8)
+    tip, head = right - 5, 13
+    upper += rect(left + r, top - t / 2, tip - head + 1 - (left + r), t)
+    upper += arrow_head((tip, top), 0, head, 9, 1.8)
     lower = rotate(upper, 180, (left + right) / 2, (top + bottom) / 2)
     return upper + lower
 
 
 def icon_loop_start():
-    # The start marker (a bar with a flag) and the lead-in to the loop.
+    # The start marker, and an arrow from it into the loop beside it.
     t = 6
-    bar = capsule((7, 6), (7, 52), t)
-    flag = rounded_polygon([(7, 4), (26, 13.5), (7, 23)], 2)
-    lead = capsule((7, 38), (30, 38), t)
-    return bar + flag + lead
+    bar = capsule((7, 5), (7, 53), t)
+    arrow = capsule((7, 29), (20, 29), t) + arrow_head((32, 29), 0, 13, 9.5, 1.8)
+    return bar + arrow
 
 
 def icon_mono():
@@ -577,7 +578,7 @@ def icon_pre_fx():
 def icon_fx_toggle(word, chevron_up):
     text = fit(INTER_BOLD.contours(word, tracking=30), 2, 6, 180, 17, align="left")
     x1 = bounds(text)[2]
-    chevron = polyline([(x1 + 16, 19), (x1 + 24, 11), (x1 + 32, 19)], 4.2)
+    chevron = polyline([(x1 + 16, 19), (x1 + 24, 11), (x1 + 32, 19)], 4.8)
     if not chevron_up:
         chevron = mirror_y(chevron, 30)
     shape = text + chevron

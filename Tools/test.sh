@@ -4,7 +4,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 tovrel_install
 
-echo "== Tests"
+echo "== Formatting"
+"$TOVREL_ROOT/Tools/check-format.sh"
+
+echo "== Tests (and each benchmark once)"
 tovrel_configure
 tovrel_build
 ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)"

@@ -1,0 +1,230 @@
+#include "ShadowImages.h"
+
+#include <umbra/Umbra.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace umbra
+{
+namespace
+{
+
+constexpr int maxRadius = 254;
+constexpr int maxSpread = 254;
+
+// Two paths whose points differ by less than this (in logical pixels) relative to their anchors have the same
+// shape: moving a path by whole pixels changes its float coordinates by rounding errors.
+constexpr float samePointTolerance = 1.0f / 1024.0f;
+
+// A top-left this close below a whole physical pixel counts as on it.
+constexpr float anchorTolerance = 1.0f / 1024.0f;
+
+int pointsOf(juce::Path::Iterator::PathElementType type)
+{
+    switch (type)
+    {
+    case juce::Path::Iterator::startNewSubPath:
+    case juce::Path::Iterator::lineTo:
+        return 1;
+    case juce::Path::Iterator::quadraticTo:
+        return 2;
+    case juce::Path::Iterator::cubicTo:
+        return 3;
+    case juce::Path::Iterator::closePath:
+        break;
+    }
+    return 0;
+}
+
+bool near(float moved, float cached)
+{
+    return std::abs(moved - cached) <= samePointTolerance;
+}
+
+juce::Point<int> physical(juce::Point<int> offset, float scale)
+{
+    return {juce::roundToInt(float(offset.x) * scale), juce::roundToInt(float(offset.y) * scale)};
+}
+
+} // namespace
+
+ShadowLayer::ShadowLayer(juce::Colour colour_, int radius_, juce::Point<int> offset_, int spread_)
+    : colour(colour_), radius(radius_), offset(offset_), spread(spread_)
+{
+}
+
+ShadowLayer::ShadowLayer(juce::Colour colour_, float radius_, juce::Point<float> offset_, float spread_)
+    : ShadowLayer(colour_, juce::roundToInt(radius_), offset_.roundToInt(), juce::roundToInt(spread_))
+{
+}
+
+ShadowSet::ShadowSet(bool inner_, std::initializer_list<ShadowLayer> layers_) : inner(inner_), layers(layers_)
+{
+}
+
+void ShadowSet::render(juce::Graphics& g, const juce::Path& path, bool lowQuality)
+{
+    renderShape(g, path, nullptr, lowQuality);
+}
+
+void ShadowSet::render(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& stroke,
+                       bool lowQuality)
+{
+    renderShape(g, path, &stroke, lowQuality);
+}
+
+void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType* stroke,
+                            bool lowQuality)
+{
+    const auto bounds = path.getBounds();
+    if (layers.empty() || !std::isfinite(bounds.getX()) || !std::isfinite(bounds.getY()) ||
+        !std::isfinite(bounds.getRight()) || !std::isfinite(bounds.getBottom()))
+        return;
+    const float scale = lowQuality ? 1.0f : g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return;
+
+    // The images are made relative to the whole physical pixel at or before the path's top-left, so that they
+    // are drawn without resampling, and moving by whole physical pixels reuses them.
+    const auto corner = bounds.getTopLeft() * scale;
+    const juce::Point<int> anchor(int(std::floor(corner.x + anchorTolerance)),
+                                  int(std::floor(corner.y + anchorTolerance)));
+    const auto origin = anchor.toFloat() / scale;
+    if (needsBlur || !matchesCache(path, origin, stroke, scale))
+        blur(path, origin, stroke, scale);
+    if (needsComposite)
+        recomposite();
+    if (!composite.isValid())
+        return;
+
+    // The composite carries its own alpha: draw it opaque whatever colour the context holds.
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setColour(juce::Colours::black);
+    const auto at = (anchor + compositeOrigin).toFloat();
+    g.drawImageTransformed(composite, juce::AffineTransform::translation(at).scaled(1.0f / scale));
+}
+
+bool ShadowSet::matchesCache(const juce::Path& path, juce::Point<float> origin,
+                             const juce::PathStrokeType* stroke, float scale) const
+{
+    if (scale != cachedScale || (stroke != nullptr) != cachedStroke.has_value() ||
+        (stroke != nullptr && !(*stroke == *cachedStroke)) ||
+        path.isUsingNonZeroWinding() != cachedPath.isUsingNonZeroWinding())
+        return false;
+
+    juce::Path::Iterator moved(path), cached(cachedPath);
+    for (;;)
+    {
+        const bool more = moved.next();
+        if (more != cached.next())
+            return false;
+        if (!more)
+            return true;
+        if (moved.elementType != cached.elementType)
+            return false;
+
+        const int points = pointsOf(moved.elementType);
+        const float movedXs[] = {moved.x1, moved.x2, moved.x3}, movedYs[] = {moved.y1, moved.y2, moved.y3};
+        const float cachedXs[] = {cached.x1, cached.x2, cached.x3},
+                    cachedYs[] = {cached.y1, cached.y2, cached.y3};
+        for (int i = 0; i < points; ++i)
+            if (!near(movedXs[i] - origin.x, cachedXs[i]) || !near(movedYs[i] - origin.y, cachedYs[i]))
+                return false;
+    }
+}
+
+ShadowLayer& ShadowSet::layerAt(int index)
+{
+    if (size_t(index) >= layers.size())
+    {
+        layers.resize(size_t(index) + 1);
+        needsBlur = true;
+    }
+    return layers[size_t(index)];
+}
+
+void ShadowSet::setColour(int index, juce::Colour colour)
+{
+    if (index < 0)
+        return;
+    auto& layer = layerAt(index);
+    needsComposite = needsComposite || layer.colour != colour;
+    layer.colour = colour;
+}
+
+void ShadowSet::setOpacity(int index, float opacity)
+{
+    if (index >= 0)
+        setColour(index, layerAt(index).colour.withAlpha(std::clamp(opacity, 0.0f, 1.0f)));
+}
+
+void ShadowSet::setRadius(int index, int radius)
+{
+    if (index < 0)
+        return;
+    auto& layer = layerAt(index);
+    radius = std::clamp(radius, 0, maxRadius);
+    needsBlur = needsBlur || layer.radius != radius;
+    layer.radius = radius;
+}
+
+void ShadowSet::setOffset(int index, juce::Point<int> offset)
+{
+    if (index < 0)
+        return;
+    auto& layer = layerAt(index);
+    needsComposite = needsComposite || layer.offset != offset;
+    layer.offset = offset;
+}
+
+void ShadowSet::setSpread(int index, int spread)
+{
+    if (index < 0)
+        return;
+    auto& layer = layerAt(index);
+    spread = std::clamp(spread, -maxSpread, maxSpread);
+    needsBlur = needsBlur || layer.spread != spread;
+    layer.spread = spread;
+}
+
+void ShadowSet::blur(const juce::Path& path, juce::Point<float> origin, const juce::PathStrokeType* stroke,
+                     float scale)
+{
+    cachedPath = path;
+    cachedPath.applyTransform(juce::AffineTransform::translation(-origin));
+    cachedStroke.reset();
+    if (stroke != nullptr)
+        cachedStroke = *stroke;
+    cachedScale = scale;
+
+    const detail::Shape source(cachedPath, stroke, scale);
+    shape = source.filled;
+    masks.clear();
+    for (const auto& layer : layers)
+    {
+        const int radius = std::clamp(juce::roundToInt(float(layer.radius) * scale), 0, maxRadius);
+        const int spread = juce::roundToInt(float(std::clamp(layer.spread, -maxSpread, maxSpread)) * scale);
+        masks.push_back(detail::makeMask(source, radius, spread, inner));
+    }
+
+    needsBlur = false;
+    needsComposite = true;
+    ++blurCount;
+}
+
+void ShadowSet::recomposite()
+{
+    std::vector<detail::Placed> placed;
+    placed.reserve(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i)
+        placed.push_back({masks[i], layers[i].colour, physical(layers[i].offset, cachedScale)});
+
+    auto made = inner ? detail::compositeInner(placed, shape) : detail::compositeDrop(placed);
+    composite = made.image;
+    compositeOrigin = made.origin;
+    needsComposite = false;
+    ++compositeCount;
+}
+
+} // namespace umbra

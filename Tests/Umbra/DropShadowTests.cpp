@@ -1,0 +1,241 @@
+#include "Canvas.h"
+
+#include <umbra/Umbra.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace umbra_test;
+
+namespace
+{
+
+juce::Path square(float x, float y, float side)
+{
+    juce::Path path;
+    path.addRectangle(x, y, side, side);
+    return path;
+}
+
+juce::Image dropShadowOf(const juce::Path& path, umbra::ShadowLayer layer, int size,
+                         juce::Colour background = juce::Colours::white)
+{
+    umbra::DropShadows shadows{layer};
+    return drawn(
+        size, size, [&](juce::Graphics& g) { shadows.render(g, path); }, background);
+}
+
+// The known case drawn in black on white: a 3 x 3 square in a 9 x 9 canvas at radius 2 darkens the first
+// pixel beyond an edge by 21/81 (brightness 0.741), the second by 7/81 (0.914), the third not at all, and
+// the diagonal corner by 1/9 (0.889). Under the square, where the fill would go, it is darkest.
+TEST(DropShadow, KnownSquare)
+{
+    const auto image = dropShadowOf(square(3, 3, 3), {juce::Colours::black, 2}, 9);
+    struct Expected
+    {
+        int x, y, darkness;
+    };
+    for (const auto e : {Expected{6, 4, 66}, Expected{7, 4, 22}, Expected{8, 4, 0}, Expected{6, 6, 28},
+                         Expected{2, 4, 66}, Expected{1, 4, 22}, Expected{0, 4, 0}, Expected{4, 6, 66},
+                         Expected{4, 2, 66}, Expected{4, 8, 0}, Expected{2, 2, 28}, Expected{4, 4, 154}})
+        EXPECT_NEAR(darkness(image, e.x, e.y), e.darkness, 1) << at(e.x, e.y);
+}
+
+// On a transparent canvas the shadow's alpha is the blurred coverage times the colour's alpha, and its colour
+// is the layer's colour.
+TEST(DropShadow, AlphaIsCoverageTimesColourAlpha)
+{
+    for (const float opacity : {1.0f, 0.5f, 0.25f})
+    {
+        const auto colour = juce::Colour(0xff3060c0).withAlpha(opacity);
+        const auto image = dropShadowOf(square(3, 3, 3), {colour, 2}, 9, juce::Colours::transparentBlack);
+        struct Expected
+        {
+            int x, y, coverage;
+        };
+        for (const auto e : {Expected{6, 4, 66}, Expected{7, 4, 22}, Expected{6, 6, 28}, Expected{4, 4, 154}})
+        {
+            EXPECT_NEAR(alpha(image, e.x, e.y), e.coverage * opacity, 1.0)
+                << "opacity " << opacity << at(e.x, e.y);
+            // Premultiplied, as drawn.
+            const auto pixel = image.getPixelAt(e.x, e.y);
+            const double a = pixel.getAlpha() / 255.0;
+            EXPECT_NEAR(pixel.getBlue() * a, 0xc0 * a, 1.0) << "opacity " << opacity << at(e.x, e.y);
+            EXPECT_NEAR(pixel.getRed() * a, 0x30 * a, 1.0) << "opacity " << opacity << at(e.x, e.y);
+        }
+        EXPECT_EQ(alpha(image, 8, 4), 0);
+    }
+}
+
+// A square centred in its canvas gives a shadow with the square's symmetries.
+TEST(DropShadow, CentredSquareIsSymmetric)
+{
+    for (const int radius : {1, 3, 8})
+    {
+        const auto image = dropShadowOf(square(15, 15, 10), {juce::Colours::black, radius}, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                const int d = darkness(image, x, y);
+                ASSERT_EQ(d, darkness(image, 39 - x, y)) << "radius " << radius << at(x, y);
+                ASSERT_EQ(d, darkness(image, x, 39 - y)) << "radius " << radius << at(x, y);
+                ASSERT_EQ(d, darkness(image, y, x)) << "radius " << radius << at(x, y);
+            }
+    }
+}
+
+// The shadow reaches exactly radius + spread pixels beyond the square's edge.
+TEST(DropShadow, ReachIsRadiusPlusSpread)
+{
+    struct Case
+    {
+        int radius, spread;
+    };
+    for (const auto c :
+         {Case{4, 0}, Case{4, 2}, Case{4, -2}, Case{1, 0}, Case{6, -3}, Case{2, 5}, Case{0, 3}})
+    {
+        const auto image =
+            dropShadowOf(square(20, 20, 10), {juce::Colours::black, c.radius, {}, c.spread}, 50);
+        const int reach = c.radius + c.spread;
+        // The square covers pixels 20..29; the shadow's last pixel to the right is 29 + reach.
+        EXPECT_GT(darkness(image, 29 + reach, 25), 0) << "radius " << c.radius << ", spread " << c.spread;
+        EXPECT_EQ(darkness(image, 30 + reach, 25), 0) << "radius " << c.radius << ", spread " << c.spread;
+        EXPECT_GT(darkness(image, 20 - reach, 25), 0) << "radius " << c.radius << ", spread " << c.spread;
+        EXPECT_EQ(darkness(image, 19 - reach, 25), 0) << "radius " << c.radius << ", spread " << c.spread;
+    }
+}
+
+// A spread of minus the radius keeps the whole shadow under the shape: nothing shows around it.
+TEST(DropShadow, SpreadOfMinusRadiusHidesUnderTheShape)
+{
+    for (const int radius : {1, 2, 4, 8})
+    {
+        const auto image = dropShadowOf(square(20, 20, 20), {juce::Colours::black, radius, {}, -radius}, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+            {
+                if (x < 20 || x >= 40 || y < 20 || y >= 40)
+                {
+                    ASSERT_EQ(darkness(image, x, y), 0) << "radius " << radius << at(x, y);
+                }
+            }
+        EXPECT_GT(darkness(image, 30, 30), 0) << "radius " << radius;
+    }
+}
+
+// An offset moves the shadow and changes nothing else.
+TEST(DropShadow, OffsetMovesTheShadow)
+{
+    const auto still = dropShadowOf(square(20, 20, 12), {juce::Colours::black, 3}, 60);
+    for (const auto offset : {juce::Point<int>(1, 1), {-2, 0}, {0, 3}, {5, -4}})
+    {
+        const auto moved = dropShadowOf(square(20, 20, 12), {juce::Colours::black, 3, offset}, 60);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+            {
+                const int sx = x - offset.x, sy = y - offset.y;
+                const int expected = sx >= 0 && sx < 60 && sy >= 0 && sy < 60 ? darkness(still, sx, sy) : 0;
+                ASSERT_EQ(darkness(moved, x, y), expected) << "offset " << offset.toString() << at(x, y);
+            }
+    }
+}
+
+// Radius 0 is a hard shadow: the shape itself, filled in the shadow's colour.
+TEST(DropShadow, RadiusZeroIsTheShapeItself)
+{
+    juce::Path triangle;
+    triangle.addTriangle(5.0f, 30.0f, 20.0f, 4.5f, 33.3f, 28.0f);
+    const auto shadow = dropShadowOf(triangle, {juce::Colours::black, 0, {2, 1}}, 40);
+    const auto fill = drawn(40, 40,
+                            [&](juce::Graphics& g)
+                            {
+                                g.setColour(juce::Colours::black);
+                                g.fillPath(triangle, juce::AffineTransform::translation(2, 1));
+                            });
+    EXPECT_LE(largestDifference(shadow, fill), 1);
+}
+
+// Layers stack in order, as separate shadows drawn one after the other would.
+TEST(DropShadow, LayersStackInOrder)
+{
+    const auto path = square(15, 15, 10);
+    const umbra::ShadowLayer red{juce::Colours::red.withAlpha(0.6f), 4, {3, 0}};
+    const umbra::ShadowLayer blue{juce::Colours::blue.withAlpha(0.5f), 2, {0, 3}};
+    umbra::DropShadows both{red, blue};
+    umbra::DropShadows first{red}, second{blue};
+    const auto together = drawn(40, 40, [&](juce::Graphics& g) { both.render(g, path); });
+    const auto apart = drawn(40, 40,
+                             [&](juce::Graphics& g)
+                             {
+                                 first.render(g, path);
+                                 second.render(g, path);
+                             });
+    EXPECT_LE(largestDifference(together, apart), 2);
+}
+
+// A stroked path casts the shadow of its outline; spread widens the stroke.
+TEST(DropShadow, StrokeCastsItsOutline)
+{
+    juce::Path curve;
+    curve.startNewSubPath(8, 30);
+    curve.cubicTo(12, 2, 30, 40, 34, 10);
+    const juce::PathStrokeType stroke(3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    for (const int spread : {0, 2})
+    {
+        juce::Path outline;
+        juce::PathStrokeType(3.0f + 2.0f * float(spread), stroke.getJointStyle(), stroke.getEndStyle())
+            .createStrokedPath(outline, curve);
+        umbra::DropShadows ofStroke{{juce::Colours::black, 3, {1, 2}, spread}};
+        umbra::DropShadows ofOutline{{juce::Colours::black, 3, {1, 2}}};
+        const auto stroked = drawn(44, 44, [&](juce::Graphics& g) { ofStroke.render(g, curve, stroke); });
+        const auto filled = drawn(44, 44, [&](juce::Graphics& g) { ofOutline.render(g, outline); });
+        EXPECT_LE(largestDifference(stroked, filled), 1) << "spread " << spread;
+        EXPECT_GT(darkness(stroked, 8, 30), 0);
+    }
+}
+
+// On a scaled context the shadow is rendered at the physical resolution: the same pixels as the path,
+// radius and offset scaled by hand on an unscaled context.
+TEST(DropShadow, RendersAtThePhysicalScale)
+{
+    juce::Path shape;
+    shape.addRoundedRectangle(10.0f, 8.0f, 20.0f, 14.0f, 4.0f);
+    for (const float scale : {2.0f, 3.0f})
+    {
+        umbra::DropShadows logical{{juce::Colours::black.withAlpha(0.7f), 3, {2, 1}, 1}};
+        const int s = int(scale);
+        umbra::DropShadows physical{{juce::Colours::black.withAlpha(0.7f), 3 * s, {2 * s, s}, s}};
+        const int size = 40 * s;
+        const auto scaled = drawn(
+            size, size, [&](juce::Graphics& g) { logical.render(g, shape); }, juce::Colours::white, scale);
+        auto scaledShape = shape;
+        scaledShape.applyTransform(juce::AffineTransform::scale(scale));
+        const auto byHand = drawn(size, size, [&](juce::Graphics& g) { physical.render(g, scaledShape); });
+        EXPECT_LE(largestDifference(scaled, byHand), 1) << "scale " << scale;
+    }
+}
+
+// A shape or a set that casts nothing draws nothing, and silly input neither crashes nor allocates wildly.
+TEST(DropShadow, NothingToCast)
+{
+    juce::Path line;
+    line.startNewSubPath(5, 5);
+    line.lineTo(30, 5);
+    juce::Path huge = square(0, 0, 1.0e7f);
+    juce::Path notFinite;
+    notFinite.addRectangle(std::numeric_limits<float>::quiet_NaN(), 2.0f, 5.0f, 5.0f);
+
+    const auto blank = canvas(40, 40);
+    umbra::DropShadows empty;
+    umbra::DropShadows shadows{{juce::Colours::black, 3}};
+    EXPECT_EQ(largestDifference(drawn(40, 40, [&](juce::Graphics& g) { empty.render(g, square(5, 5, 10)); }),
+                                blank),
+              0);
+    for (const auto* path : {&line, &huge, &notFinite})
+        EXPECT_EQ(
+            largestDifference(drawn(40, 40, [&](juce::Graphics& g) { shadows.render(g, *path); }), blank), 0);
+}
+
+} // namespace
