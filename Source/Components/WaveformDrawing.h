@@ -8,6 +8,11 @@
     `scale` physical pixels per unit. */
 struct WaveformScene
 {
+    WaveformScene(const juce::AudioBuffer<float>& samples, const WaveformCache& caches)
+        : buffer(samples), cache(caches)
+    {
+    }
+
     const juce::AudioBuffer<float>& buffer;
     const WaveformCache& cache;
     int viewStart = 0, viewEnd = 0; // inclusive

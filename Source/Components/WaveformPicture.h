@@ -8,22 +8,38 @@
 class WaveformPicture
 {
 public:
-    /** The next paint draws the waveform again. */
+    /** The samples changed: the next paint draws the waveform again. */
     void invalidate() noexcept { valid = false; }
-    bool isValid() const noexcept { return valid; }
 
-    /** Paints the picture at the origin of `g`, drawing it first when it was invalidated or when the size or
-        the pixel scale of `scene` changed. */
+    /** Paints the picture at the origin of `g`, drawing it first when it was invalidated or when anything
+        `scene` shows differs from the last drawing (view, gain, mono, primary channel, colour, size, scale).
+     */
     void paint(juce::Graphics& g, const WaveformScene& scene);
 
-    /** Drawing alone, into the picture's image, when it needs it (benchmarks and tests). */
-    void update(const WaveformScene& scene);
-    const juce::Image& getImage() const noexcept { return image; }
+    /** Drawing alone, into the picture's image, when it needs it. Returns whether it drew. */
+    bool update(const WaveformScene& scene);
+
+    /** How many times the waveform has been drawn. */
+    int getDrawCount() const noexcept { return drawCount; }
 
 private:
+    /** What a drawing depends on besides the samples. */
+    struct Key
+    {
+        int viewStart = 0, viewEnd = 0;
+        float gain = 0.0f;
+        bool mono = false;
+        int primaryChannel = 0;
+        juce::uint32 colour = 0;
+        float width = 0.0f, height = 0.0f, scale = 0.0f, screenBudget = 0.0f;
+        bool operator==(const Key&) const = default;
+    };
+    static Key keyOf(const WaveformScene& scene) noexcept;
+
     juce::Image image;
-    float scale = 1.0f;
+    Key drawn;
     juce::Range<int> drawnRows;
     WaveformScratch scratch;
     bool valid = false;
+    int drawCount = 0;
 };

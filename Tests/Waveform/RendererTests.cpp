@@ -126,7 +126,9 @@ TEST(Drawing, TheGainScalesTheWaveformOnceAtEveryZoom)
         // The stroke adds up to its half thickness (2.5 pixels here) beyond the values.
         EXPECT_NEAR(top, H / 4, 3) << start << ".." << end;
         if (start == 0)
+        {
             EXPECT_NEAR(bottom, 3 * H / 4, 3);
+        }
     }
 }
 
