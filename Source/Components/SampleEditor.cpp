@@ -1,25 +1,13 @@
 #include "SampleEditor.h"
 
-namespace
-{
-juce::RangedAudioParameter& parameterOf(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* parameter = apvts.getParameter(id);
-    jassert(parameter != nullptr);
-    return *parameter;
-}
-} // namespace
+#include "ViewParameters.h"
 
 SampleEditor::SampleEditor(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
                            const juce::OwnedArray<CustomSamplerVoice>& voices,
                            const WheelCallback& wheelCallback)
     : apvts(tree), pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.25f, &dummyParam),
-      gainAttachment(
-          parameterOf(tree, PluginParameters::SAMPLE_GAIN),
-          [this](float decibels) { painter.setGain(waveformGainOf(decibels)); }, tree.undoManager),
-      monoAttachment(
-          parameterOf(tree, PluginParameters::MONO_OUTPUT),
-          [this](float value) { painter.setMono(value != 0.0f); }, tree.undoManager),
+      gainAttachment(ViewParameters::attachGain(tree, painter)),
+      monoAttachment(ViewParameters::attachMono(tree, painter)),
       overlay(tree, state, voices, dummyParam, painter), onMouseWheel(wheelCallback)
 {
     pluginState.viewStart.addListener(this);

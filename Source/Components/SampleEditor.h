@@ -60,9 +60,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SampleEditor)
 };
-
-/** "Sample Gain" in decibels as the factor the waveform is drawn with: silence at -100 dB and below. */
-inline float waveformGainOf(float decibels)
-{
-    return decibels > -100.0f ? std::pow(10.0f, 0.05f * decibels) : 0.0f;
-}

@@ -1,15 +1,10 @@
 #include "SampleEditorOverlay.h"
 
 #include "Playheads.h"
+#include "ViewParameters.h"
 
 namespace
 {
-juce::AudioParameterBool* boolParameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* parameter = dynamic_cast<juce::AudioParameterBool*>(apvts.getParameter(id));
-    jassert(parameter != nullptr);
-    return parameter;
-}
 
 umbra::DropShadows barShadow()
 {
@@ -22,9 +17,9 @@ SampleEditorOverlay::SampleEditorOverlay(juce::AudioProcessorValueTreeState& apv
                                          const juce::OwnedArray<CustomSamplerVoice>& voices,
                                          UIDummyParam& dummy, CustomComponent& painterBelow)
     : samplerVoices(voices), dummyParam(dummy), state(pluginState), pinView(pluginState.pinView),
-      isLooping(boolParameter(apvts, PluginParameters::IS_LOOPING)),
-      loopingHasStart(boolParameter(apvts, PluginParameters::LOOPING_HAS_START)),
-      loopingHasEnd(boolParameter(apvts, PluginParameters::LOOPING_HAS_END)),
+      isLooping(ViewParameters::findSwitch(apvts, PluginParameters::IS_LOOPING)),
+      loopingHasStart(ViewParameters::findSwitch(apvts, PluginParameters::LOOPING_HAS_START)),
+      loopingHasEnd(ViewParameters::findSwitch(apvts, PluginParameters::LOOPING_HAS_END)),
       loopingAttachment(
           *isLooping, [this](float) { repaint(); }, apvts.undoManager),
       loopingHasStartAttachment(

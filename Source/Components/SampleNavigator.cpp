@@ -2,23 +2,10 @@
 
 #include "HitPart.h"
 #include "Playheads.h"
-#include "SampleEditor.h"
+#include "ViewParameters.h"
 
 namespace
 {
-juce::AudioParameterBool* boolParameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* parameter = dynamic_cast<juce::AudioParameterBool*>(apvts.getParameter(id));
-    jassert(parameter != nullptr);
-    return parameter;
-}
-
-juce::RangedAudioParameter& parameterOf(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* parameter = apvts.getParameter(id);
-    jassert(parameter != nullptr);
-    return *parameter;
-}
 
 /** Edge strips and box of the navigator: a share of its width. */
 constexpr float EDGE = 0.002f;
@@ -32,15 +19,11 @@ bool anyModifier(juce::ModifierKeys mods)
 SampleNavigator::SampleNavigator(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
                                  const juce::OwnedArray<CustomSamplerVoice>& voices)
     : apvts(tree), pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.2f, nullptr),
-      gainAttachment(
-          parameterOf(tree, PluginParameters::SAMPLE_GAIN),
-          [this](float decibels) { painter.setGain(waveformGainOf(decibels)); }, tree.undoManager),
-      monoAttachment(
-          parameterOf(tree, PluginParameters::MONO_OUTPUT),
-          [this](float value) { painter.setMono(value != 0.0f); }, tree.undoManager),
-      samplerVoices(voices), isLooping(boolParameter(tree, PluginParameters::IS_LOOPING)),
-      loopingHasStart(boolParameter(tree, PluginParameters::LOOPING_HAS_START)),
-      loopingHasEnd(boolParameter(tree, PluginParameters::LOOPING_HAS_END)),
+      gainAttachment(ViewParameters::attachGain(tree, painter)),
+      monoAttachment(ViewParameters::attachMono(tree, painter)), samplerVoices(voices),
+      isLooping(ViewParameters::findSwitch(tree, PluginParameters::IS_LOOPING)),
+      loopingHasStart(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_START)),
+      loopingHasEnd(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_END)),
       loopingAttachment(
           *isLooping, [this](float) { loopSwitched(); }, tree.undoManager),
       loopingHasStartAttachment(

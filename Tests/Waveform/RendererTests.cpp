@@ -1,4 +1,5 @@
 #include "Components/WaveformPicture.h"
+#include "TestAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -215,28 +216,10 @@ TEST(Drawing, HugeValuesStayFinite)
 
 namespace
 {
-/** Something like music: two partials under a swell, with a noisy burst. */
-juce::AudioBuffer<float> musicLike(int length)
-{
-    juce::AudioBuffer<float> b(2, length);
-    juce::Random random(7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-        {
-            const float t = (float)i / 48000.0f;
-            const float swell = 0.5f + 0.4f * std::sin(0.9f * t + (float)c);
-            const float burst = std::fmod(t, 2.0f) < 0.3f ? 0.4f : 0.03f;
-            b.setSample(
-                c, i,
-                swell * (0.5f * std::sin(0.0577f * (float)i) + 0.2f * std::sin(0.313f * (float)i + c)) +
-                    burst * (random.nextFloat() * 2.0f - 1.0f));
-        }
-    return b;
-}
 
 TEST(Snapshots, RendererAtSeveralZooms)
 {
-    const auto buffer = musicLike(48000 * 8);
+    const auto buffer = viewtest::musicLike(48000 * 8);
     const auto folder = juce::File(TOVREL_SNAPSHOT_DIR);
     folder.createDirectory();
     for (int length : {48000 * 8, 48000, 3200, 600, 120, 40})

@@ -1,30 +1,12 @@
 // Pictures of the waveform editor and the navigator at several zooms in both palettes, with voices really
 // playing in the processor, written under the build directory's snapshots/waveform/ for a person to look at.
 
+#include "TestAudio.h"
 #include "ViewRig.h"
 
 namespace
 {
 using namespace viewtest;
-
-/** A few seconds of something like music: two partials under a swell, with noisy bursts. */
-juce::AudioBuffer<float> musicLike(int length)
-{
-    juce::AudioBuffer<float> b(2, length);
-    juce::Random random(3);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-        {
-            const float t = (float)i / 48000.0f;
-            const float swell = 0.45f + 0.35f * std::sin(1.3f * t + (float)c);
-            const float burst = std::fmod(t, 1.7f) < 0.25f ? 0.35f : 0.02f;
-            b.setSample(
-                c, i,
-                swell * (0.5f * std::sin(0.0577f * (float)i) + 0.2f * std::sin(0.313f * (float)i + c)) +
-                    burst * (random.nextFloat() * 2.0f - 1.0f));
-        }
-    return b;
-}
 
 struct Zoom
 {
