@@ -493,7 +493,7 @@ def icon_help():
 def icon_dark_mode():
     # A crescent: the disc (cx, cy, r) less a disc shifted up and right.
     cx, cy, r = 23.5, 23, 19.5
-    ox, oy, orad = 33.5, 13, 16
+    ox, oy, orad = 32, 14.5, 16.5
     d = dist((cx, cy), (ox, oy))
     a = (r * r - orad * orad + d * d) / (2 * d)
     h = math.sqrt(r * r - a * a)
@@ -521,7 +521,7 @@ def icon_detect():
     cx, w = 24.5, 4
     fork = capsule((cx - 5.5, 4.5), (cx - 5.5, 22), w) + capsule((cx + 5.5, 4.5), (cx + 5.5, 22), w)
     fork += arc_band(cx, 22, 5.5 + w / 2, 5.5 - w / 2, 0, 180)
-    fork += capsule((cx, 27), (cx, 43), w)
+    fork += capsule((cx, 22 + 5.5), (cx, 43), w)
     waves = []
     for r in (13.5, 19.5):
         waves += arc_band(cx, 15, r + 1.8, r - 1.8, 150, 210, round_ends=True)
@@ -552,8 +552,9 @@ def icon_loop():
     left, right, top, bottom = 8, 78, 14, 50
     upper = capsule((left, 37), (left, top + r), t)
     upper += arc_band(left + r, top + r, r + t / 2, r - t / 2, 180, 270)
-    upper += rect(left + r, top - t / 2, 47 - left - r + 10, t)
-    upper += arrow_head((right - 5, top), 0, 13, 9, 1.8)
+    tip, head = right - 5, 13
+    upper += rect(left + r, top - t / 2, tip - head + 1 - (left + r), t)
+    upper += arrow_head((tip, top), 0, head, 9, 1.8)
     lower = rotate(upper, 180, (left + right) / 2, (top + bottom) / 2)
     return upper + lower
 
@@ -577,7 +578,7 @@ def icon_pre_fx():
 def icon_fx_toggle(word, chevron_up):
     text = fit(INTER_BOLD.contours(word, tracking=30), 2, 6, 180, 17, align="left")
     x1 = bounds(text)[2]
-    chevron = polyline([(x1 + 16, 19), (x1 + 24, 11), (x1 + 32, 19)], 4.2)
+    chevron = polyline([(x1 + 16, 19), (x1 + 24, 11), (x1 + 32, 19)], 4.8)
     if not chevron_up:
         chevron = mirror_y(chevron, 30)
     shape = text + chevron

@@ -1,5 +1,6 @@
 // Draws the icons and the fonts into PNG files beside the test program, to look at:
 //  icons.png        every icon at 4 pixels a unit on its view box (outlined), and the four fonts;
+//  icons/<name>.png each icon alone at 8 pixels a unit;
 //  icons-small.png  every icon scaled to fit 14, 20 and 28 pixel high buttons, on the light and the dark
 //                   palette's backgrounds, as the editor shows them.
 
@@ -16,9 +17,10 @@ namespace
 const juce::Colour light(0xFFFDF6C3), lightInk(0xFF171614), dark(0xFF282625), darkInk(0xFFE8DCCB);
 constexpr float gap = 24.0f;
 
-void writePng(const juce::Image& image, const char* name)
+void writePng(const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File(TOVREL_TEST_OUTPUT_DIR).getChildFile(name);
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out(file);
     ASSERT_TRUE(out.openedOk()) << file.getFullPathName();
@@ -83,6 +85,22 @@ TEST(ContactSheet, DrawsEveryIconLargeOnItsViewBoxAndTheFonts)
     }
 
     writePng(sheet, "icons.png");
+}
+
+TEST(ContactSheet, DrawsEachIconAloneLarge)
+{
+    constexpr float scale = 8.0f;
+
+    for (const auto& icon : embeddedIcons)
+    {
+        juce::Image image(juce::Image::RGB, juce::roundToInt(icon.width * scale),
+                          juce::roundToInt(icon.height * scale), true);
+        juce::Graphics g(image);
+        g.fillAll(light);
+        g.setColour(lightInk);
+        g.fillPath(getOutlineFromSVG(icon.svg), juce::AffineTransform::scale(scale));
+        writePng(image, juce::String("icons/") + icon.name + ".png");
+    }
 }
 
 TEST(ContactSheet, DrawsEveryIconAtButtonSizes)

@@ -1,0 +1,137 @@
+#include "ViewTestSupport.h"
+
+namespace testsupport
+{
+juce::File snapshotFolder()
+{
+    return juce::File(juce::String(TOVREL_SNAPSHOT_DIR));
+}
+
+juce::Image renderComponent(juce::Component& component, int width, int height, float scale,
+                            juce::Colour backdrop)
+{
+    component.setSize(width, height);
+
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt((float)width * scale)),
+                      juce::jmax(1, juce::roundToInt((float)height * scale)), true);
+    juce::Graphics g(image);
+    g.fillAll(backdrop);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    component.paintEntireComponent(g, true);
+    return image;
+}
+
+juce::File writeSnapshot(const juce::Image& image, const juce::String& name)
+{
+    const auto file = snapshotFolder().getChildFile(name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    const bool written = out.openedOk() && png.writeImageToStream(image, out);
+    EXPECT_TRUE(written) << file.getFullPathName();
+    return written ? file : juce::File();
+}
+
+juce::Image snapshot(juce::Component& component, const juce::String& name, int width, int height, float scale,
+                     juce::Colour backdrop)
+{
+    auto image = renderComponent(component, width, height, scale, backdrop);
+    writeSnapshot(image, name);
+    return image;
+}
+
+void ContactSheet::add(const juce::Image& image, const juce::String& caption)
+{
+    cells.add({image, caption});
+}
+
+juce::Image ContactSheet::render() const
+{
+    constexpr int gap = 8;
+    constexpr int captionHeight = 16;
+
+    int cellWidth = 1, cellHeight = 1;
+    for (const auto& cell : cells)
+    {
+        cellWidth = juce::jmax(cellWidth, cell.first.getWidth(), captionHeight * 8);
+        cellHeight = juce::jmax(cellHeight, cell.first.getHeight());
+    }
+
+    const auto rows = (cells.size() + columns - 1) / juce::jmax(1, columns);
+    juce::Image sheet(juce::Image::ARGB, gap + juce::jmin(columns, cells.size()) * (cellWidth + gap),
+                      gap + rows * (cellHeight + captionHeight + gap), true);
+    juce::Graphics g(sheet);
+    g.fillAll(backdrop);
+    g.setFont((float)captionHeight - 4.0f);
+
+    for (int i = 0; i < cells.size(); ++i)
+    {
+        const auto x = gap + (i % columns) * (cellWidth + gap);
+        const auto y = gap + (i / columns) * (cellHeight + captionHeight + gap);
+        g.setColour(backdrop.contrasting());
+        g.drawText(cells[i].second, x, y, cellWidth, captionHeight, juce::Justification::centredLeft, true);
+        g.drawImageAt(cells[i].first, x, y + captionHeight);
+    }
+
+    return sheet;
+}
+
+juce::File ContactSheet::write(const juce::String& name) const
+{
+    return writeSnapshot(render(), name);
+}
+
+juce::Colour pixelAt(const juce::Image& image, juce::Point<float> logical, float scale)
+{
+    return image.getPixelAt(juce::roundToInt(logical.x * scale - 0.5f),
+                            juce::roundToInt(logical.y * scale - 0.5f));
+}
+
+bool coloursMatch(juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs((int)a.getRed() - (int)b.getRed()) <= tolerance &&
+           std::abs((int)a.getGreen() - (int)b.getGreen()) <= tolerance &&
+           std::abs((int)a.getBlue() - (int)b.getBlue()) <= tolerance &&
+           std::abs((int)a.getAlpha() - (int)b.getAlpha()) <= tolerance;
+}
+
+::testing::AssertionResult colourNear(juce::Colour actual, juce::Colour expected, int tolerance)
+{
+    if (coloursMatch(actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure()
+           << "colour " << actual.toDisplayString(true) << " is not " << expected.toDisplayString(true)
+           << " (tolerance " << tolerance << ")";
+}
+
+juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
+                              juce::ModifierKeys mods, int numberOfClicks, bool wasDragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                            juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now,
+                            numberOfClicks, wasDragged);
+}
+
+void clickOn(juce::Component& component, juce::Point<float> position)
+{
+    component.mouseDown(mouseEventAt(component, position));
+    component.mouseUp(mouseEventAt(component, position));
+}
+
+void clickOn(juce::Component& component)
+{
+    clickOn(component, component.getLocalBounds().toFloat().getCentre());
+}
+
+void pumpMessages(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+} // namespace testsupport
