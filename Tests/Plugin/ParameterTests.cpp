@@ -273,9 +273,17 @@ TEST(HostTextEntry, TheConsoleHostRefusesAValueItCannotSetInsteadOfPlayingTheDef
     {
         SCOPED_TRACE(setting);
         juce::ChildProcess host;
-        ASSERT_TRUE(
-            host.start(juce::StringArray{TOVREL_HOST_PATH, "render", "--module", TOVREL_VST3_PATH, "--set",
-                                         setting, "--seconds", "0.1", "--out", out.getFullPathName()}));
+        const juce::StringArray command{juce::String(TOVREL_HOST_PATH),
+                                        "render",
+                                        "--module",
+                                        testsupport::builtModule().getFullPathName(),
+                                        "--set",
+                                        setting,
+                                        "--seconds",
+                                        "0.1",
+                                        "--out",
+                                        out.getFullPathName()};
+        ASSERT_TRUE(host.start(command));
         const auto output = host.readAllProcessOutput();
         ASSERT_TRUE(host.waitForProcessToFinish(10000));
         EXPECT_NE(host.getExitCode(), 0u) << output;
