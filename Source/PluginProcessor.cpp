@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 void CustomSynthesizer::removeVoiceWithoutDeleting(int index)
 {
     const juce::ScopedLock sl(lock);
@@ -35,6 +37,11 @@ TovrelAudioProcessor::~TovrelAudioProcessor()
 
     for (int i = synth.getNumVoices(); --i >= 0;)
         synth.removeVoiceWithoutDeleting(i);
+
+    // The process-wide default must not outlive the look-and-feel it points at (another instance's editor
+    // may still be open and keep drawing with its own).
+    if (lookAndFeelInstalled && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 bool TovrelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -164,7 +171,11 @@ int TovrelAudioProcessor::visibleSamples() const
 
 juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    // Components bind to the default look-and-feel while they are built; the editor then sets this one on
+    // itself, so that another instance installing its own later changes nothing here.
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    lookAndFeelInstalled = true;
+    return new TovrelAudioProcessorEditor(*this);
 }
 
 //==============================================================================

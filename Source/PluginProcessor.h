@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomLookAndFeel.h"
 #include "DeviceRecorder.h"
 #include "FileDialogs.h"
 #include "PitchDetector.h"
@@ -139,6 +140,9 @@ public:
     bool deviceManagerInitialized = false;
     DeviceRecorder deviceRecorder{deviceManager};
     PitchDetector pitchDetector;
+    /** The editor's look-and-feel; each editor of this processor draws with it, whichever one is the
+        process's default. */
+    CustomLookAndFeel lookAndFeel;
     ReaperVST3Extensions reaperExtensions;
     const juce::String reaperFileKey{"P_EXT:FILE"};
     /** The audio callback's state for comparing the track's file with the loaded one. */
@@ -178,6 +182,8 @@ private:
     static void retireVoices(juce::OwnedArray<CustomSamplerVoice>& voices);
 
     juce::AudioParameterInt* voiceCount = nullptr;
+    /** Whether `lookAndFeel` was ever made the process's default (by opening an editor). */
+    bool lookAndFeelInstalled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TovrelAudioProcessor)
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+// A processor with its editor, built the way a host opens the window (through createEditor), headless.
+
+#include "PluginEditor.h"
+#include "TestSupport.h"
+#include "ViewTestSupport.h"
+
+struct EditorRig
+{
+    explicit EditorRig(std::function<void(TovrelAudioProcessor&)> beforeOpening = {})
+        : processor(testsupport::makeProcessor())
+    {
+        if (beforeOpening)
+            beforeOpening(*processor);
+        open();
+    }
+
+    ~EditorRig() { editor.reset(); }
+
+    void open()
+    {
+        editor.reset(dynamic_cast<TovrelAudioProcessorEditor*>(processor->createEditor()));
+        EXPECT_NE(editor, nullptr);
+    }
+
+    /** Runs the editor's timer once, as the 60 Hz tick does. */
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback();
+    }
+
+    /** Loads a file through the processor's loader, then lets the editor adopt it. */
+    bool load(const juce::File& file)
+    {
+        const bool loaded = testsupport::loadAndWait(*processor, file);
+        tick();
+        return loaded;
+    }
+
+    juce::Image render(int width, int height) { return testsupport::renderComponent(*editor, width, height); }
+
+    std::unique_ptr<TovrelAudioProcessor> processor;
+    std::unique_ptr<TovrelAudioProcessorEditor> editor;
+};
