@@ -5,6 +5,7 @@
 #include "Sampler/Distortion.h"
 #include "Sampler/Reverb.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace PluginParameters
@@ -31,6 +32,28 @@ std::array<int, 4> decodeFxPermutation(int value)
         r %= placeValues[position];
     }
     return order;
+}
+
+int encodeFxPermutation(const std::array<int, 4>& order)
+{
+    std::array<int, 4> remaining{DISTORTION, CHORUS, REVERB, EQ};
+    constexpr int placeValues[3] = {6, 2, 1};
+    int available = 4;
+    int value = 0;
+
+    // The fourth effect is the one left over: it adds nothing.
+    for (int position = 0; position < 3; ++position)
+    {
+        const auto end = remaining.begin() + available;
+        const auto found = std::find(remaining.begin(), end, order[(size_t)position]);
+        const int index = (int)(found - remaining.begin());
+        jassert(found != end); // four distinct identifiers
+        value += juce::jmin(index, available - 1) * placeValues[position];
+        for (int i = index; i < available - 1; ++i)
+            remaining[(size_t)i] = remaining[(size_t)i + 1];
+        --available;
+    }
+    return value;
 }
 
 juce::String formatMidiNote(int value, int)

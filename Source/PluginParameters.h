@@ -87,6 +87,9 @@ enum FxTypes
 
 /** Decodes an "FX Ordering" value (0 to 23) into the four effect identifiers in processing order. */
 std::array<int, 4> decodeFxPermutation(int value);
+/** The "FX Ordering" value of four distinct effect identifiers in processing order: the rank of the order
+    among the 24 orders in lexicographic order (0 1 2 3 is 0, 3 2 1 0 is 23). */
+int encodeFxPermutation(const std::array<int, 4>& order);
 
 juce::String formatMidiNote(int value, int maximumLength);
 juce::String formatPermValue(int value, int maximumLength);

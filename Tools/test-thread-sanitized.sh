@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything with clang and ThreadSanitizer and runs the tests that exercise threads: loading, saving
-# and restoring, recording, pitch detection, the track poll and the host battery.
+# and restoring, recording, pitch detection, the track poll, the host battery and the effects panel.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 TOVREL_BUILD="$TOVREL_ROOT/build-tsan"
 
 tovrel_install
 CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TSAN=ON -DTOVREL_BENCHMARKS=OFF
-concurrency_tests=(plugin_tests loading_tests state_tests recording_tests reaper_tests host_battery_tests)
+concurrency_tests=(plugin_tests loading_tests state_tests recording_tests reaper_tests host_battery_tests fxpanel_tests)
 known="$(ninja -C "$TOVREL_BUILD" -t targets all)"
 targets=()
 for t in "${concurrency_tests[@]}"; do

@@ -6,8 +6,10 @@
 #include "BinaryData.h"
 #include "ComponentProps.h"
 #include "ControlsTestSupport.h"
+#include "CustomChoiceButton.h"
 #include "CustomRotary.h"
 #include "CustomShapeButton.h"
+#include "CustomToggleableButton.h"
 #include "Icons.h"
 #include "PluginProcessor.h"
 #include "ReferenceCountedPath.h"
@@ -77,4 +79,11 @@ inline juce::Path iconPath(const char* svg)
 inline void setIcon(juce::Component& component, const char* svg)
 {
     component.getProperties().set(ComponentProps::ROTARY_ICON, new ReferenceCountedPath(iconPath(svg)));
+}
+/** Colours a toggle as the editor does for the icon toggles on a panel. */
+inline void colourToggle(CustomToggleableButton& button, const Colors& palette, bool loop = false)
+{
+    button.mainColour = palette.foregroundMuted;
+    button.secondColour = loop ? palette.loopAccent : palette.inverse;
+    button.innerShadow.setColour(0, palette.foreground.withAlpha(0.25f));
 }

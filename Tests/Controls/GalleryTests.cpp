@@ -130,6 +130,72 @@ const Subject subjects[] = {
              std::make_shared<CustomShapeButton>(c.foreground, iconPath(BinaryData::IconPlay_svg), nullptr);
          return keep(button, *button);
      }},
+    {"loop toggle on", 40, 30,
+     [](auto&, const Colors& c)
+     {
+         auto button =
+             std::make_shared<CustomToggleableButton>(c.foregroundMuted, c.loopAccent, true, false, nullptr);
+         colourToggle(*button, c, true);
+         button->cornerSize = 5.0f;
+         button->onIcon = iconPath(BinaryData::IconLoop_svg);
+         button->iconInsets = {5, 5, 5, 5};
+         button->setToggleState(true, juce::dontSendNotification);
+         return keep(button, *button);
+     }},
+    {"loop toggle off", 40, 30,
+     [](auto&, const Colors& c)
+     {
+         auto button =
+             std::make_shared<CustomToggleableButton>(c.foregroundMuted, c.loopAccent, true, false, nullptr);
+         colourToggle(*button, c, true);
+         button->cornerSize = 5.0f;
+         button->onIcon = iconPath(BinaryData::IconLoop_svg);
+         button->iconInsets = {5, 5, 5, 5};
+         return keep(button, *button);
+     }},
+    {"mono toggle on", 40, 30,
+     [](auto&, const Colors& c)
+     {
+         auto button =
+             std::make_shared<CustomToggleableButton>(c.foregroundMuted, c.inverse, false, false, nullptr);
+         colourToggle(*button, c);
+         button->cornerSize = 5.0f;
+         button->onIcon = iconPath(BinaryData::IconMono_svg);
+         button->iconInsets = {5, 5, 8, 8};
+         button->setToggleState(true, juce::dontSendNotification);
+         return keep(button, *button);
+     }},
+    {"pin toggle (flat) on", 30, 30,
+     [](auto&, const Colors& c)
+     {
+         auto button = std::make_shared<CustomToggleableButton>(
+             c.foreground, c.secondaryAccent.withAlpha(0.5f), true, true, nullptr);
+         button->cornerSize = 4.0f;
+         button->onIcon = iconPath(BinaryData::IconPin_svg);
+         button->iconInsets = {4, 4, 4, 4};
+         button->setToggleState(true, juce::dontSendNotification);
+         return keep(button, *button);
+     }},
+    {"dark mode toggle off", 30, 30,
+     [](auto&, const Colors& c)
+     {
+         auto button = std::make_shared<CustomToggleableButton>(
+             c.foreground, c.secondaryAccent.withAlpha(0.0f), true, true, nullptr);
+         button->onIcon = iconPath(BinaryData::IconLightMode_svg);
+         button->offIcon = iconPath(BinaryData::IconDarkMode_svg);
+         return keep(button, *button);
+     }},
+    {"playback mode", 120, 26,
+     [](auto& p, const Colors& c)
+     {
+         auto choice =
+             std::make_shared<CustomChoiceButton>(p.apvts, juce::Identifier("Playback Mode"),
+                                                  c.secondaryAccent, c.inverse, "Basic", "Bungee", nullptr);
+         choice->cornerSize = 5.0f;
+         for (auto* side : {&choice->leftButton, &choice->rightButton})
+             side->innerShadow.setColour(0, c.foreground.withAlpha(0.25f));
+         return keep(choice, *choice);
+     }},
 };
 
 /** Popup menu drawing, which needs no menu window: background, a ticked, a highlighted and a plain item. */
