@@ -9,9 +9,21 @@ namespace
 {
 using namespace PluginParameters;
 
+const juce::Colour clear = juce::Colours::transparentBlack;
+
 juce::Path icon(const char* svg)
 {
     return getOutlineFromSVG(svg);
+}
+
+/** The wordmark, scaled as its 340 x 32 view box rather than to the letters' own bounds: the letters leave
+    the right of the box free, and fitting them alone would make them as tall as the footer. */
+juce::Path wordmark()
+{
+    auto path = icon(BinaryData::Logo_svg);
+    path.startNewSubPath(0.0f, 0.0f);
+    path.startNewSubPath(340.0f, 32.0f);
+    return path;
 }
 
 /** The look-and-feel in force while the editor's members were built, when it is one of ours; otherwise the
@@ -42,28 +54,41 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
       centAttachment(p.apvts, CENT_TUNING, centRotary),
       waveformSemitoneAttachment(p.apvts, WAVEFORM_SEMITONE_TUNING, waveformSemitoneRotary),
       waveformCentAttachment(p.apvts, WAVEFORM_CENT_TUNING, waveformCentRotary),
-      detectButton(juce::Colours::transparentBlack, icon(BinaryData::IconDetect_svg), nullptr),
+      detectButton(clear, icon(BinaryData::IconDetect_svg), nullptr),
       attackAttachment(p.apvts, ATTACK, attackRotary),
       attackCurveAttachment(p.apvts, ATTACK_SHAPE, attackCurveRotary),
       releaseAttachment(p.apvts, RELEASE, releaseRotary),
       releaseCurveAttachment(p.apvts, RELEASE_SHAPE, releaseCurveRotary),
+      lofiButton(clear, clear, false, false, nullptr), lofiAttachment(p.apvts, SKIP_ANTIALIASING, lofiButton),
+      playbackModeButton(p.apvts, PLAYBACK_MODE, clear, clear, PLAYBACK_MODE_LABELS[0],
+                         PLAYBACK_MODE_LABELS[1], this),
       playbackModeAttachment(
           *p.apvts.getParameter(PLAYBACK_MODE), [this](float) { enablementChanged(); }, &p.undoManager),
-      speedAttachment(p.apvts, SPEED_FACTOR, speedRotary), gainAttachment(p.apvts, SAMPLE_GAIN, gainSlider),
+      speedAttachment(p.apvts, SPEED_FACTOR, speedRotary), loopButton(clear, clear, true, false, nullptr),
+      loopStartButton(clear, clear, true, false, nullptr), loopEndButton(clear, clear, true, false, nullptr),
+      loopAttachment(p.apvts, IS_LOOPING, loopButton),
+      loopStartAttachment(p.apvts, LOOPING_HAS_START, loopStartButton),
+      loopEndAttachment(p.apvts, LOOPING_HAS_END, loopEndButton),
+      monoButton(clear, clear, false, false, nullptr), monoAttachment(p.apvts, MONO_OUTPUT, monoButton),
+      gainAttachment(p.apvts, SAMPLE_GAIN, gainSlider),
       fileSelector({}, {}, true, false, false, p.formatManager.getWildcardForAllFormats(), {},
                    "Select a file to load..."),
-      playButton(juce::Colours::transparentBlack, {}, this),
-      recordButton(juce::Colours::transparentBlack, {}, nullptr),
-      deviceSettingsButton(juce::Colours::transparentBlack, icon(BinaryData::IconRecordSettings_svg),
-                           nullptr),
-      fitButton(juce::Colours::transparentBlack, icon(BinaryData::IconFit_svg), nullptr),
-      logoButton(juce::Colours::transparentBlack, icon(BinaryData::Logo_svg), nullptr),
-      helpButton(juce::Colours::transparentBlack, icon(BinaryData::IconHelp_svg), nullptr),
+      linkSampleButton(clear, clear, true, true, nullptr), playButton(clear, {}, this),
+      recordButton(clear, {}, nullptr),
+      deviceSettingsButton(clear, icon(BinaryData::IconRecordSettings_svg), nullptr),
+      fitButton(clear, icon(BinaryData::IconFit_svg), nullptr), pinButton(clear, clear, true, true, nullptr),
+      pinAttachment(pinButton, p.pluginState.pinView, &uiDummyParam), logoButton(clear, wordmark(), nullptr),
+      helpButton(clear, icon(BinaryData::IconHelp_svg), nullptr),
+      darkModeButton(clear, clear, true, true, this), preFxButton(clear, clear, false, false, nullptr),
+      preFxAttachment(p.apvts, PRE_FX, preFxButton), showFxButton(clear, clear, true, true, this),
+      showFxAttachment(showFxButton, p.pluginState.showFx, &uiDummyParam),
+      darkModeAttachment(darkModeButton, p.pluginState.darkMode, &uiDummyParam),
       customLookAndFeel(chooseLookAndFeel(*this, p)), hostType(juce::PluginHostType().type)
 {
     // This window draws with its own look-and-feel whatever the process's default becomes later (another
     // instance's editor installs its own).
     setLookAndFeel(customLookAndFeel);
+    fxShown = pluginState.showFx.load();
 
     // Window size: the saved one when it fits the screen.
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -109,10 +134,36 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     setUpEnvelope(attackRotary, attackCurveRotary, attackCurveLookAndFeel);
     setUpEnvelope(releaseRotary, releaseCurveRotary, releaseCurveLookAndFeel);
 
+    lofiButton.onIcon = icon(BinaryData::IconLofi_svg);
+    lofiButton.setHelpText("\"Lo-fi\" resampling");
+    addAndMakeVisible(lofiButton);
+
+    playbackModeButton.leftButton.setHelpText("Clear sound, higher pitches play quicker");
+    playbackModeButton.rightButton.setHelpText("High CPU, maintains speed");
+    addAndMakeVisible(playbackModeButton);
+
     auto speedIcon = juce::ReferenceCountedObjectPtr<ReferenceCountedPath>(new ReferenceCountedPath());
     speedIcon->path = icon(BinaryData::IconSpeed_svg);
     speedRotary.getProperties().set(ComponentProps::ROTARY_ICON, juce::var(speedIcon.get()));
     speedRotary.getProperties().set(ComponentProps::ROTARY_UNIT, SPEED_UNIT);
+
+    loopButton.onIcon = icon(BinaryData::IconLoop_svg);
+    loopButton.setHelpText("Loop sample");
+    addAndMakeVisible(loopButton);
+    loopStartButton.onIcon = icon(BinaryData::IconLoopStart_svg);
+    loopStartButton.linkTo(loopButton);
+    loopStartButton.setHelpText("Loop with start portion");
+    addAndMakeVisible(loopStartButton);
+    loopEndButton.onIcon = icon(BinaryData::IconLoopStart_svg);
+    loopEndButton.onIcon.applyTransform(
+        juce::AffineTransform::scale(-1.0f, 1.0f)); // the start's mirror image
+    loopEndButton.linkTo(loopButton);
+    loopEndButton.setHelpText("Loop with release portion");
+    addAndMakeVisible(loopEndButton);
+
+    monoButton.onIcon = icon(BinaryData::IconMono_svg);
+    monoButton.setHelpText("Mix output to mono");
+    addAndMakeVisible(monoButton);
 
     gainSlider.setLookAndFeel(&gainLookAndFeel);
     gainSlider.setSliderStyle(juce::Slider::LinearHorizontal);
@@ -132,10 +183,10 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
         addAndMakeVisible(rotary);
     }
 
-    addAndMakeVisible(editorOverlay);
     statusLabel.setJustificationType(juce::Justification::centred);
     statusLabel.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(statusLabel);
+    addAndMakeVisible(editorOverlay);
 
     {
         const auto recent = pluginState.recentFiles.load();
@@ -149,6 +200,11 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     waveformModeLabel.setJustificationType(juce::Justification::centred);
     waveformModeLabel.setHelpText("Uses sample bounds as a waveform");
     addChildComponent(waveformModeLabel);
+
+    linkSampleButton.onIcon = icon(BinaryData::IconLinkEnabled_svg);
+    linkSampleButton.onClick = [this] { toggleLinkSample(); };
+    linkSampleButton.setHelpText("Link preset to file");
+    addAndMakeVisible(linkSampleButton);
 
     playShape = icon(BinaryData::IconPlay_svg);
     haltShape.addRoundedRectangle(0.0f, 0.0f, 10.0f, 10.0f, 2.0f);
@@ -176,6 +232,10 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     fitButton.setHelpText("Fit viewport to bounds");
     addAndMakeVisible(fitButton);
 
+    pinButton.onIcon = icon(BinaryData::IconPin_svg);
+    pinButton.setHelpText("Pin bounds to viewport");
+    addAndMakeVisible(pinButton);
+
     logoButton.onClick = [] { homePage.launchInDefaultBrowser(); };
     logoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     logoButton.setHelpText("Tovrel v" + juce::String(TOVREL_VERSION_STRING));
@@ -185,9 +245,27 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     helpButton.setHelpText("More help");
     addAndMakeVisible(helpButton);
 
+    darkModeButton.onClick = [this] { applyDarkMode(); };
+    darkModeButton.onIcon = icon(BinaryData::IconLightMode_svg);
+    darkModeButton.offIcon = icon(BinaryData::IconDarkMode_svg);
+    darkModeButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible(darkModeButton);
+
     helpLabel.setJustificationType(juce::Justification::centred);
     helpLabel.setHelpText("This is the help text ;)");
     addAndMakeVisible(helpLabel);
+
+    preFxButton.onIcon = icon(BinaryData::IconPreFX_svg);
+    preFxButton.setHelpText("Apply FX before Attack/Release");
+    addAndMakeVisible(preFxButton);
+
+    showFxButton.onClick = [this] { showFxChanged(); };
+    showFxButton.onIcon = icon(BinaryData::IconHideFX_svg);
+    showFxButton.offIcon = icon(BinaryData::IconShowFX_svg);
+    showFxButton.iconPlacement = juce::Justification::centredRight;
+    showFxButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    showFxButton.setHelpText(pluginState.showFx.load() ? "Hide the effects chain" : "Show the effects chain");
+    addAndMakeVisible(showFxButton);
 
     const juce::String fxSwitches[] = {EQ_ENABLED, REVERB_ENABLED, DISTORTION_ENABLED, CHORUS_ENABLED};
     for (size_t k = 0; k < fxEnabledAttachments.size(); ++k)
@@ -201,6 +279,9 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
             &p.undoManager);
     for (auto& attachment : fxEnabledAttachments)
         attachment->sendInitialUpdate();
+
+    prompt.setHelpText("Click to close");
+    addAndMakeVisible(prompt);
 
     applyDarkMode();
 
@@ -239,13 +320,30 @@ void TovrelAudioProcessorEditor::setTheme(Colors newTheme)
 void TovrelAudioProcessorEditor::applyDarkMode()
 {
     const bool dark = pluginState.darkMode.load();
+    darkModeButton.setCustomHelpText(dark ? "Light mode" : "Dark mode");
     setTheme(dark ? darkTheme : defaultTheme);
 }
 
 void TovrelAudioProcessorEditor::lookAndFeelChanged()
 {
     const auto shadow = theme.foreground.withAlpha(0.25f);
-    juce::ignoreUnused(shadow);
+    const auto colourToggle =
+        [&shadow](CustomToggleableButton& button, juce::Colour main, juce::Colour second)
+    {
+        button.mainColour = main;
+        button.secondColour = second;
+        button.innerShadow.setColour(0, shadow);
+        button.repaint();
+    };
+    colourToggle(lofiButton, theme.foregroundMuted, theme.inverse);
+    for (auto* loop : {&loopButton, &loopStartButton, &loopEndButton})
+        colourToggle(*loop, theme.foregroundMuted, theme.loopAccent);
+    colourToggle(monoButton, theme.foregroundMuted, theme.inverse);
+    colourToggle(linkSampleButton, theme.foreground, theme.secondaryAccent.withAlpha(0.5f));
+    colourToggle(pinButton, theme.foreground, theme.secondaryAccent.withAlpha(0.5f));
+    colourToggle(darkModeButton, theme.foreground, theme.secondaryAccent.withAlpha(0.0f));
+    colourToggle(preFxButton, theme.foregroundMuted, theme.inverse);
+    colourToggle(showFxButton, theme.foreground, theme.secondaryAccent.withAlpha(0.0f));
 
     for (auto* button : {&detectButton, &playButton, &deviceSettingsButton, &fitButton})
         button->setShapeColour(theme.foreground);
@@ -256,17 +354,50 @@ void TovrelAudioProcessorEditor::lookAndFeelChanged()
         button->enablementChanged();
     }
 
+    for (auto* side : {&playbackModeButton.leftButton, &playbackModeButton.rightButton})
+        colourToggle(*side, theme.secondaryAccent, theme.inverse);
+    playbackModeButton.outlineColour = theme.secondaryAccent;
+    playbackModeButton.secondColour = theme.inverse;
+    playbackModeButton.repaint();
+
     statusLabel.setColour(juce::Label::textColourId, theme.foreground);
     statusLabel.setColour(juce::Label::backgroundColourId, theme.background.withAlpha(0.85f));
     waveformModeLabel.setColour(juce::Label::textColourId, theme.panel);
 
-    juce::Component* onPanel[] = {
-        &tuningLabel,  &attackLabel,          &releaseLabel,   &playbackLabel,
-        &loopLabel,    &masterLabel,          &semitoneRotary, &waveformSemitoneRotary,
-        &centRotary,   &waveformCentRotary,   &detectLabel,    &detectButton,
-        &attackRotary, &attackCurveRotary,    &releaseRotary,  &releaseCurveRotary,
-        &speedRotary,  &gainSlider,           &fileSelector,   &playButton,
-        &recordButton, &deviceSettingsButton, &fitButton};
+    // Everything that sits on a panel is veiled in the panel's colour while disabled.
+    juce::Component* onPanel[] = {&tuningLabel,
+                                  &attackLabel,
+                                  &releaseLabel,
+                                  &playbackLabel,
+                                  &loopLabel,
+                                  &masterLabel,
+                                  &semitoneRotary,
+                                  &waveformSemitoneRotary,
+                                  &centRotary,
+                                  &waveformCentRotary,
+                                  &detectLabel,
+                                  &detectButton,
+                                  &attackRotary,
+                                  &attackCurveRotary,
+                                  &releaseRotary,
+                                  &releaseCurveRotary,
+                                  &lofiButton,
+                                  &playbackModeButton,
+                                  &speedRotary,
+                                  &loopStartButton,
+                                  &loopButton,
+                                  &loopEndButton,
+                                  &monoButton,
+                                  &gainSlider,
+                                  &fileSelector,
+                                  &linkSampleButton,
+                                  &playButton,
+                                  &recordButton,
+                                  &deviceSettingsButton,
+                                  &fitButton,
+                                  &pinButton,
+                                  &preFxButton,
+                                  &showFxButton};
     for (auto* component : onPanel)
         component->setColour(CustomLookAndFeel::backdropColourId, theme.panel);
 }

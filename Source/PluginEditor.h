@@ -1,15 +1,19 @@
 #pragma once
 
+#include "CustomChoiceButton.h"
 #include "CustomHelpText.h"
 #include "CustomLookAndFeel.h"
 #include "CustomRotary.h"
 #include "CustomShapeButton.h"
+#include "CustomToggleableButton.h"
 #include "EditorLayout.h"
 #include "EditorOverlay.h"
 #include "EditorRules.h"
 #include "Palette.h"
 #include "PluginProcessor.h"
+#include "Prompt.h"
 #include "SliderLookAndFeels.h"
+#include "ToggleButtonAttachment.h"
 #include "UIDummyParam.h"
 
 #include <juce_opengl/juce_opengl.h>
@@ -68,6 +72,8 @@ public:
     void promptDeviceSettings(bool startRecordingOnClose);
     void promptPitchDetection();
 
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
     /** The home page and the feature page the logo and help buttons open. */
     static const juce::URL homePage, featurePage;
 
@@ -93,14 +99,22 @@ public:
     CustomRotaryAttachment attackAttachment, attackCurveAttachment, releaseAttachment, releaseCurveAttachment;
     EnvelopeSliderLookAndFeel<ATTACK_CURVE> attackCurveLookAndFeel;
     EnvelopeSliderLookAndFeel<RELEASE_CURVE> releaseCurveLookAndFeel;
+    CustomToggleableButton lofiButton;
+    ButtonAttachment lofiAttachment;
+    CustomChoiceButton playbackModeButton;
     juce::ParameterAttachment playbackModeAttachment;
     CustomRotary speedRotary;
     CustomRotaryAttachment speedAttachment;
+    CustomToggleableButton loopButton, loopStartButton, loopEndButton;
+    ButtonAttachment loopAttachment, loopStartAttachment, loopEndAttachment;
+    CustomToggleableButton monoButton;
+    ButtonAttachment monoAttachment;
     CustomRotary gainSlider;
     CustomRotaryAttachment gainAttachment;
     VolumeSliderLookAndFeel gainLookAndFeel;
     EditorOverlay editorOverlay;
     juce::FilenameComponent fileSelector;
+    CustomToggleableButton linkSampleButton;
     juce::Label waveformModeLabel{{}, "Waveform Mode"};
     CustomShapeButton playButton;
     juce::Path playShape, haltShape;
@@ -108,15 +122,24 @@ public:
     CustomShapeButton recordButton;
     CustomShapeButton deviceSettingsButton;
     CustomShapeButton fitButton;
+    CustomToggleableButton pinButton;
+    ToggleButtonAttachment pinAttachment;
     juce::Label statusLabel;
     juce::String welcomeText{"Welcome!"};
     bool fileDragActive = false;
     WheelUndoDebounce wheelDebounce;
     CustomShapeButton logoButton;
     CustomShapeButton helpButton;
+    CustomToggleableButton darkModeButton;
     juce::Label helpLabel{{}, welcomeText};
+    CustomToggleableButton preFxButton;
+    ButtonAttachment preFxAttachment;
+    CustomToggleableButton showFxButton;
+    ToggleButtonAttachment showFxAttachment;
+    ToggleButtonAttachment darkModeAttachment;
     std::array<std::unique_ptr<juce::ParameterAttachment>, 4> fxEnabledAttachments;
     std::array<bool, 4> fxEnabled{}; // EQ, reverb, distortion, chorus
+    Prompt prompt;
     CustomLookAndFeel* customLookAndFeel;
     Colors theme = defaultTheme;
     juce::OpenGLContext openGLContext;
@@ -129,7 +152,13 @@ private:
     void applyDarkMode();
     void showFxChanged();
 
+    /** The controls that the enablement rules switch, with their groups. */
+    std::vector<std::pair<juce::Component*, ControlGroups>> groupedControls();
+    const std::vector<std::pair<juce::Component*, ControlGroups>> controlGroups = groupedControls();
+
     EditorLayout layout;
+    /** Whether the effects panel is laid out (the show-effects switch compares its new state with it). */
+    bool fxShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TovrelAudioProcessorEditor)
 };

@@ -10,6 +10,7 @@ void TovrelAudioProcessorEditor::resized()
 {
     pluginState.width.store(getWidth());
     pluginState.height.store(getHeight());
+    prompt.setBounds(getConstrainedBounds());
 
     const bool loaded = processor.sampleBuffer.getNumSamples() > 0;
     layout = EditorLayout::compute(getWidth(), getHeight(), pluginState.showFx.load(), loaded);
@@ -41,13 +42,22 @@ void TovrelAudioProcessorEditor::resized()
     attackCurveRotary.setBounds(L.attackCurveRotary);
     place(releaseRotary, L.releaseRotary, true);
     releaseCurveRotary.setBounds(L.releaseCurveRotary);
+    lofiButton.setBounds(L.lofiButton);
+    playbackModeButton.setBounds(L.playbackModeButton);
     place(speedRotary, L.speedRotary, true);
+    loopStartButton.setBounds(L.loopStartButton);
+    loopButton.setBounds(L.loopButton);
+    loopEndButton.setBounds(L.loopEndButton);
+    monoButton.setBounds(L.monoButton);
     place(gainSlider, L.gainSlider, true);
 
     helpLabel.setFont(getInter().withHeight(L.helpFontHeight));
     helpLabel.setBounds(L.helpLabel);
     logoButton.setBounds(L.logoButton);
     helpButton.setBounds(L.helpButton);
+    darkModeButton.setBounds(L.darkModeButton);
+    showFxButton.setBounds(L.showFxButton);
+    preFxButton.setBounds(L.preFxButton);
 
     editorOverlay.setBounds(L.sampleEditor);
 
@@ -55,12 +65,14 @@ void TovrelAudioProcessorEditor::resized()
     updateLabel("");
 
     fileSelector.setBounds(L.fileSelector);
+    linkSampleButton.setBounds(L.linkSampleButton);
     waveformModeLabel.setBounds(L.waveformModeLabel);
     waveformModeLabel.setFont(getInter().withHeight(L.waveformModeFontHeight));
     playButton.setBounds(L.playButton);
     recordButton.setBounds(L.recordButton);
     deviceSettingsButton.setBounds(L.deviceSettingsButton);
     fitButton.setBounds(L.fitButton);
+    pinButton.setBounds(L.pinButton);
 
     applyPlates();
     repaint();

@@ -41,13 +41,6 @@ void TovrelAudioProcessorEditor::timerCallback()
         playButton.setCustomHelpText(voicesPlaying ? haltHelpText : playHelpText);
     }
 
-    const auto conditions = currentConditions(false);
-    if (conditions.waveformPill() != editorOverlay.showWaveformMode)
-    {
-        editorOverlay.showWaveformMode = conditions.waveformPill();
-        editorOverlay.repaint();
-    }
-
     if (wheelDebounce.tick(pluginState.viewStart.load(), pluginState.viewEnd.load(),
                            juce::Component::isMouseButtonDownAnywhere()))
         uiDummyParam.sendUIUpdate();
@@ -55,26 +48,79 @@ void TovrelAudioProcessorEditor::timerCallback()
     enablementChanged();
 }
 
+std::vector<std::pair<juce::Component*, ControlGroups>> TovrelAudioProcessorEditor::groupedControls()
+{
+    // Groups: needs a sample, not in waveform mode, not while loading, idle only.
+    const ControlGroups sampleOnly{true, false, false, false};
+    return {{&semitoneRotary, sampleOnly},
+            {&centRotary, sampleOnly},
+            {&waveformSemitoneRotary, sampleOnly},
+            {&waveformCentRotary, sampleOnly},
+            {&detectLabel, {true, true, true, false}},
+            {&detectButton, {true, true, true, false}},
+            {&attackRotary, sampleOnly},
+            {&attackCurveRotary, sampleOnly},
+            {&releaseRotary, sampleOnly},
+            {&releaseCurveRotary, sampleOnly},
+            {&gainSlider, sampleOnly},
+            {&playButton, {true, false, false, true}},
+            {&fitButton, {true, false, false, true}},
+            {&pinButton, {true, false, false, true}},
+            {&showFxButton, sampleOnly},
+            {&playbackModeButton, {false, true, false, false}},
+            {&loopStartButton, {false, true, false, false}},
+            {&loopButton, {false, true, false, false}},
+            {&loopEndButton, {false, true, false, false}},
+            {&recordButton, {false, false, true, true}},
+            {&deviceSettingsButton, {false, false, true, true}},
+            {&fileSelector, {false, false, false, true}}};
+}
+
 void TovrelAudioProcessorEditor::enablementChanged()
 {
-    auto c = currentConditions(true);
+    const auto c = currentConditions(true);
+    for (const auto& [control, groups] : controlGroups)
+        control->setEnabled(isControlEnabled(groups, c));
 
-    ControlGroups needsSample{true, false, false, false};
-    juce::ignoreUnused(needsSample);
-
-    const bool waveform = c.loaded && c.waveform();
+    const bool waveform = c.waveform();
     semitoneRotary.setVisible(!waveform);
     centRotary.setVisible(!waveform);
     waveformSemitoneRotary.setVisible(waveform);
     waveformCentRotary.setVisible(waveform);
 
-    const bool showWaveformLabel = c.loaded && c.waveform();
+    if (c.loaded)
+    {
+        const bool bungee = playbackModeButton.rightButton.getToggleState();
+        lofiButton.setEnabled(!bungee || waveform);
+        speedRotary.setEnabled(bungee && !waveform);
+        monoButton.setEnabled(processor.sampleBuffer.getNumChannels() > 1);
+        linkSampleButton.setEnabled(!c.busy() &&
+                                    !processor.sampleBufferNeedsReference(processor.sampleBuffer));
+    }
+    else
+    {
+        for (juce::Component* control : {(juce::Component*)&lofiButton, (juce::Component*)&speedRotary,
+                                         (juce::Component*)&monoButton, (juce::Component*)&linkSampleButton})
+            control->setEnabled(false);
+    }
+
+    const bool showWaveformLabel = c.loaded && waveform;
     waveformModeLabel.setVisible(showWaveformLabel);
+    if (showWaveformLabel != editorOverlay.showWaveformMode)
+    {
+        editorOverlay.showWaveformMode = showWaveformLabel;
+        editorOverlay.repaint();
+    }
+
+    preFxButton.setEnabled(c.loaded &&
+                           std::any_of(fxEnabled.begin(), fxEnabled.end(), [](bool on) { return on; }));
 
     statusLabel.setVisible(statusVisible(c));
     statusLabel.setColour(juce::Label::outlineColourId,
                           theme.foreground.withAlpha(fileDragActive ? 1.0f : 0.0f));
-    updateLabel(statusText(c));
+    const auto text = statusText(c);
+    if (text.isNotEmpty())
+        updateLabel(text);
 }
 
 void TovrelAudioProcessorEditor::updateLabel(const juce::String& text)
@@ -174,4 +220,20 @@ void TovrelAudioProcessorEditor::mouseUp(const juce::MouseEvent& event)
 void TovrelAudioProcessorEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&)
 {
     wheelDebounce.wheelMoved();
+}
+
+void TovrelAudioProcessorEditor::showFxChanged()
+{
+    const bool show = pluginState.showFx.load();
+    // The window grows by the panel's height, or gives it back, when the content fills its height; a window
+    // with bands above and below makes room inside.
+    if (show != fxShown && getConstrainedBounds().getHeight() == getHeight())
+    {
+        const int panel = layout.R(EditorLayout::FX_PANEL_HEIGHT);
+        const int maxHeight = getConstrainer() != nullptr ? getConstrainer()->getMaximumHeight() : 1600;
+        setSize(getWidth(), juce::jlimit(200, maxHeight, getHeight() + (show ? panel : -panel)));
+    }
+    fxShown = show;
+    showFxButton.setHelpText(show ? "Hide the effects chain" : "Show the effects chain");
+    resized();
 }

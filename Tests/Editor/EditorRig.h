@@ -39,8 +39,19 @@ struct EditorRig
         return loaded;
     }
 
+    /** Writes a test signal of this shape and loads it. */
+    bool loadSignal(int channels, int frames, double rate = 48000.0)
+    {
+        const auto file = temp.file("signal-" + juce::String(++files) + ".wav");
+        return testsupport::writeAudioFile(file, testsupport::makeSignal(channels, frames, rate), rate, "WAV",
+                                           24) &&
+               load(file);
+    }
+
     juce::Image render(int width, int height) { return testsupport::renderComponent(*editor, width, height); }
 
+    testsupport::TempFolder temp;
+    int files = 0;
     std::unique_ptr<TovrelAudioProcessor> processor;
     std::unique_ptr<TovrelAudioProcessorEditor> editor;
 };

@@ -142,10 +142,16 @@ TEST(Bindings, EveryRotaryShowsTheHostsChangeAndSendsADragAsOneGesture)
 {
     EditorRig rig;
     rig.editor->setSize(1600, 800);
+    ASSERT_TRUE(rig.loadSignal(2, 48000));
+    // The speed only counts in Bungee playback.
+    rig.processor->apvts.getParameter("Playback Mode")->setValueNotifyingHost(1.0f);
+    testsupport::pumpMessages(20);
+    rig.tick();
     for (const auto& binding : rotaryBindings)
     {
         SCOPED_TRACE(binding.parameter);
         auto& rotary = (*rig.editor).*binding.rotary;
+        ASSERT_TRUE(rotary.isEnabled());
         auto* parameter = rig.processor->apvts.getParameter(binding.parameter);
         ASSERT_NE(parameter, nullptr);
 
