@@ -77,7 +77,11 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
       recordButton(clear, {}, nullptr),
       deviceSettingsButton(clear, icon(BinaryData::IconRecordSettings_svg), nullptr),
       fitButton(clear, icon(BinaryData::IconFit_svg), nullptr), pinButton(clear, clear, true, true, nullptr),
-      pinAttachment(pinButton, p.pluginState.pinView, &uiDummyParam), logoButton(clear, wordmark(), nullptr),
+      pinAttachment(pinButton, p.pluginState.pinView, &uiDummyParam),
+      sampleEditor(p.apvts, p.pluginState, p.samplerVoices,
+                   [this](const juce::MouseWheelDetails& wheel, int sampleUnderMouse)
+                   { sampleNavigator.scrollView(wheel, sampleUnderMouse, true); }),
+      sampleNavigator(p.apvts, p.pluginState, p.samplerVoices), logoButton(clear, wordmark(), nullptr),
       helpButton(clear, icon(BinaryData::IconHelp_svg), nullptr),
       darkModeButton(clear, clear, true, true, this), preFxButton(clear, clear, false, false, nullptr),
       preFxAttachment(p.apvts, PRE_FX, preFxButton), showFxButton(clear, clear, true, true, this),
@@ -183,6 +187,9 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
         addAndMakeVisible(rotary);
     }
 
+    addAndMakeVisible(sampleEditor);
+    sampleNavigator.setHelpText("Drag or scroll to navigate");
+    addAndMakeVisible(sampleNavigator);
     statusLabel.setJustificationType(juce::Justification::centred);
     statusLabel.setInterceptsMouseClicks(false, false);
     addAndMakeVisible(statusLabel);
@@ -228,7 +235,11 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     deviceSettingsButton.onClick = [this] { promptDeviceSettings(false); };
     deviceSettingsButton.setHelpText("Open input device settings");
     addAndMakeVisible(deviceSettingsButton);
-    fitButton.onClick = [this] { uiDummyParam.sendUIUpdate(); };
+    fitButton.onClick = [this]
+    {
+        sampleNavigator.fitView();
+        uiDummyParam.sendUIUpdate();
+    };
     fitButton.setHelpText("Fit viewport to bounds");
     addAndMakeVisible(fitButton);
 
@@ -363,6 +374,7 @@ void TovrelAudioProcessorEditor::lookAndFeelChanged()
     statusLabel.setColour(juce::Label::textColourId, theme.foreground);
     statusLabel.setColour(juce::Label::backgroundColourId, theme.background.withAlpha(0.85f));
     waveformModeLabel.setColour(juce::Label::textColourId, theme.panel);
+    sampleNavigator.setColour(CustomLookAndFeel::waveformColourId, theme.foregroundMuted);
 
     // Everything that sits on a panel is veiled in the panel's colour while disabled.
     juce::Component* onPanel[] = {&tuningLabel,

@@ -11,6 +11,8 @@
 #include "EditorRules.h"
 #include "Palette.h"
 #include "PluginProcessor.h"
+#include "Components/SampleEditor.h"
+#include "Components/SampleNavigator.h"
 #include "Prompt.h"
 #include "SliderLookAndFeels.h"
 #include "ToggleButtonAttachment.h"
@@ -124,6 +126,8 @@ public:
     CustomShapeButton fitButton;
     CustomToggleableButton pinButton;
     ToggleButtonAttachment pinAttachment;
+    SampleEditor sampleEditor;
+    SampleNavigator sampleNavigator;
     juce::Label statusLabel;
     juce::String welcomeText{"Welcome!"};
     bool fileDragActive = false;

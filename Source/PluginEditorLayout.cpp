@@ -59,6 +59,9 @@ void TovrelAudioProcessorEditor::resized()
     showFxButton.setBounds(L.showFxButton);
     preFxButton.setBounds(L.preFxButton);
 
+    if (L.navigatorPlaced)
+        sampleNavigator.setBounds(L.navigator);
+    sampleEditor.setBounds(L.sampleEditor);
     editorOverlay.setBounds(L.sampleEditor);
 
     statusLabel.setFont(getInter().withHeight(L.statusFontHeight));

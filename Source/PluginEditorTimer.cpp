@@ -6,8 +6,8 @@ EditorConditions TovrelAudioProcessorEditor::currentConditions(bool askSelection
     c.loaded = processor.sampleBuffer.getNumSamples() > 0;
     c.loading = processor.sampleLoader.isLoading.load();
     c.recordRequested = processor.deviceRecorder.shouldRecord.load();
-    c.selecting = askSelection && false;
-    c.recordingMode = false;
+    c.selecting = (askSelection || !c.recordRequested) && sampleEditor.isInBoundsSelection();
+    c.recordingMode = sampleEditor.isRecordingMode();
     c.fileDragActive = fileDragActive;
     c.sampleRate = processor.bufferSampleRate;
     c.sampleStart = pluginState.sampleStart.load();
@@ -34,12 +34,48 @@ void TovrelAudioProcessorEditor::timerCallback()
     const bool wasPlaying = voicesPlaying;
     voicesPlaying = std::any_of(samplerVoices.begin(), samplerVoices.end(),
                                 [](const CustomSamplerVoice* voice) { return voice->isVoiceActive(); });
+    if (voicesPlaying || wasPlaying)
+    {
+        // The views draw the playheads; one more repaint after the last voice stops clears them.
+        sampleEditor.repaint();
+        sampleNavigator.repaint();
+    }
     if (voicesPlaying != wasPlaying)
     {
         playButton.setShape(voicesPlaying ? haltShape : playShape, false, true, false);
         playButton.repaint();
         playButton.setCustomHelpText(voicesPlaying ? haltHelpText : playHelpText);
     }
+
+    if (inputDeviceSelectorShown())
+        processor.initializeDeviceManager();
+
+    const bool recordingActive = processor.deviceRecorder.isRecording.load();
+    if (recordingActive)
+    {
+        if (!sampleEditor.isRecordingMode() || !prompt.isPromptOpen())
+        {
+            sampleEditor.setRecordingMode(true);
+            sampleNavigator.setRecordingMode(true);
+            juce::Component::SafePointer<TovrelAudioProcessorEditor> editor(this);
+            prompt.openPrompt({&sampleEditor},
+                              [editor]
+                              {
+                                  if (editor == nullptr)
+                                      return;
+                                  editor->processor.deviceRecorder.shouldRecord = false;
+                                  if (editor->recordedSamples == 0)
+                                  {
+                                      editor->sampleEditor.setRecordingMode(false);
+                                      editor->sampleNavigator.setRecordingMode(false);
+                                  }
+                                  editor->enablementChanged();
+                              });
+        }
+        handleActiveRecording();
+    }
+    else if (sampleEditor.isRecordingMode() && prompt.isPromptOpen())
+        prompt.closePrompt();
 
     if (wheelDebounce.tick(pluginState.viewStart.load(), pluginState.viewEnd.load(),
                            juce::Component::isMouseButtonDownAnywhere()))
@@ -67,6 +103,8 @@ std::vector<std::pair<juce::Component*, ControlGroups>> TovrelAudioProcessorEdit
             {&fitButton, {true, false, false, true}},
             {&pinButton, {true, false, false, true}},
             {&showFxButton, sampleOnly},
+            {&sampleEditor, sampleOnly},
+            {&sampleNavigator, {true, false, false, true}},
             {&playbackModeButton, {false, true, false, false}},
             {&loopStartButton, {false, true, false, false}},
             {&loopButton, {false, true, false, false}},
@@ -110,6 +148,13 @@ void TovrelAudioProcessorEditor::enablementChanged()
     {
         editorOverlay.showWaveformMode = showWaveformLabel;
         editorOverlay.repaint();
+    }
+
+    const bool showNavigator = c.loaded || pluginState.showFx.load();
+    if (showNavigator != sampleNavigator.isVisible())
+    {
+        sampleNavigator.setVisible(showNavigator);
+        resized();
     }
 
     preFxButton.setEnabled(c.loaded &&
