@@ -76,13 +76,14 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
       linkSampleButton(clear, clear, true, true, nullptr), playButton(clear, {}, this),
       recordButton(clear, {}, nullptr),
       deviceSettingsButton(clear, icon(BinaryData::IconRecordSettings_svg), nullptr),
+      inputDeviceSelector(p.deviceManager, 0, 2, true),
       fitButton(clear, icon(BinaryData::IconFit_svg), nullptr), pinButton(clear, clear, true, true, nullptr),
       pinAttachment(pinButton, p.pluginState.pinView, &uiDummyParam),
       sampleEditor(p.apvts, p.pluginState, p.samplerVoices,
                    [this](const juce::MouseWheelDetails& wheel, int sampleUnderMouse)
                    { sampleNavigator.scrollView(wheel, sampleUnderMouse, true); }),
-      sampleNavigator(p.apvts, p.pluginState, p.samplerVoices), logoButton(clear, wordmark(), nullptr),
-      helpButton(clear, icon(BinaryData::IconHelp_svg), nullptr),
+      sampleNavigator(p.apvts, p.pluginState, p.samplerVoices), fxChain(p),
+      logoButton(clear, wordmark(), nullptr), helpButton(clear, icon(BinaryData::IconHelp_svg), nullptr),
       darkModeButton(clear, clear, true, true, this), preFxButton(clear, clear, false, false, nullptr),
       preFxAttachment(p.apvts, PRE_FX, preFxButton), showFxButton(clear, clear, true, true, this),
       showFxAttachment(showFxButton, p.pluginState.showFx, &uiDummyParam),
@@ -92,7 +93,6 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     // This window draws with its own look-and-feel whatever the process's default becomes later (another
     // instance's editor installs its own).
     setLookAndFeel(customLookAndFeel);
-    fxShown = pluginState.showFx.load();
 
     // Window size: the saved one when it fits the screen.
     const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
@@ -246,6 +246,7 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     pinButton.onIcon = icon(BinaryData::IconPin_svg);
     pinButton.setHelpText("Pin bounds to viewport");
     addAndMakeVisible(pinButton);
+    addChildComponent(fxChain);
 
     logoButton.onClick = [] { homePage.launchInDefaultBrowser(); };
     logoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -291,6 +292,7 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     for (auto& attachment : fxEnabledAttachments)
         attachment->sendInitialUpdate();
 
+    addChildComponent(inputDeviceSelector);
     prompt.setHelpText("Click to close");
     addAndMakeVisible(prompt);
 

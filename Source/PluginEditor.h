@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Components/FxChain.h"
+#include "Components/InputDeviceSelector.h"
+#include "Components/SampleEditor.h"
+#include "Components/SampleNavigator.h"
 #include "CustomChoiceButton.h"
 #include "CustomHelpText.h"
 #include "CustomLookAndFeel.h"
@@ -11,8 +15,6 @@
 #include "EditorRules.h"
 #include "Palette.h"
 #include "PluginProcessor.h"
-#include "Components/SampleEditor.h"
-#include "Components/SampleNavigator.h"
 #include "Prompt.h"
 #include "SliderLookAndFeels.h"
 #include "ToggleButtonAttachment.h"
@@ -123,11 +125,13 @@ public:
     juce::String playHelpText{"Play sample"}, haltHelpText{"Halt voices"};
     CustomShapeButton recordButton;
     CustomShapeButton deviceSettingsButton;
+    InputDeviceSelector inputDeviceSelector;
     CustomShapeButton fitButton;
     CustomToggleableButton pinButton;
     ToggleButtonAttachment pinAttachment;
     SampleEditor sampleEditor;
     SampleNavigator sampleNavigator;
+    FxChain fxChain;
     juce::Label statusLabel;
     juce::String welcomeText{"Welcome!"};
     bool fileDragActive = false;
@@ -161,8 +165,6 @@ private:
     const std::vector<std::pair<juce::Component*, ControlGroups>> controlGroups = groupedControls();
 
     EditorLayout layout;
-    /** Whether the effects panel is laid out (the show-effects switch compares its new state with it). */
-    bool fxShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TovrelAudioProcessorEditor)
 };

@@ -10,11 +10,12 @@ void TovrelAudioProcessorEditor::resized()
 {
     pluginState.width.store(getWidth());
     pluginState.height.store(getHeight());
-    prompt.setBounds(getConstrainedBounds());
 
     const bool loaded = processor.sampleBuffer.getNumSamples() > 0;
     layout = EditorLayout::compute(getWidth(), getHeight(), pluginState.showFx.load(), loaded);
     const auto& L = layout;
+    prompt.setBounds(L.prompt);
+    inputDeviceSelector.setBounds(L.inputDeviceSelector);
 
     for (auto* label : {&tuningLabel, &attackLabel, &releaseLabel, &playbackLabel, &loopLabel, &masterLabel})
         label->setFont(getInriaSans().withHeight(L.sectionFontHeight));
@@ -59,6 +60,10 @@ void TovrelAudioProcessorEditor::resized()
     showFxButton.setBounds(L.showFxButton);
     preFxButton.setBounds(L.preFxButton);
 
+    const bool showFx = pluginState.showFx.load();
+    if (showFx)
+        fxChain.setBounds(L.fxChain);
+    fxChain.setVisible(showFx);
     if (L.navigatorPlaced)
         sampleNavigator.setBounds(L.navigator);
     sampleEditor.setBounds(L.sampleEditor);

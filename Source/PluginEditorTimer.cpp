@@ -47,13 +47,16 @@ void TovrelAudioProcessorEditor::timerCallback()
         playButton.setCustomHelpText(voicesPlaying ? haltHelpText : playHelpText);
     }
 
-    if (inputDeviceSelectorShown())
+    if (inputDeviceSelector.isVisible())
         processor.initializeDeviceManager();
 
     const bool recordingActive = processor.deviceRecorder.isRecording.load();
     if (recordingActive)
     {
-        if (!sampleEditor.isRecordingMode() || !prompt.isPromptOpen())
+        // Once the user closed the prompt, the recording only waits for its last block: the prompt stays
+        // closed (asking whether a recording is still wanted, not only whether one runs).
+        if ((!sampleEditor.isRecordingMode() || !prompt.isPromptOpen()) &&
+            processor.deviceRecorder.shouldRecord.load())
         {
             sampleEditor.setRecordingMode(true);
             sampleNavigator.setRecordingMode(true);
@@ -104,6 +107,7 @@ std::vector<std::pair<juce::Component*, ControlGroups>> TovrelAudioProcessorEdit
             {&pinButton, {true, false, false, true}},
             {&showFxButton, sampleOnly},
             {&sampleEditor, sampleOnly},
+            {&fxChain, sampleOnly},
             {&sampleNavigator, {true, false, false, true}},
             {&playbackModeButton, {false, true, false, false}},
             {&loopStartButton, {false, true, false, false}},
@@ -272,13 +276,12 @@ void TovrelAudioProcessorEditor::showFxChanged()
     const bool show = pluginState.showFx.load();
     // The window grows by the panel's height, or gives it back, when the content fills its height; a window
     // with bands above and below makes room inside.
-    if (show != fxShown && getConstrainedBounds().getHeight() == getHeight())
+    if (show != fxChain.isVisible() && getConstrainedBounds().getHeight() == getHeight())
     {
         const int panel = layout.R(EditorLayout::FX_PANEL_HEIGHT);
         const int maxHeight = getConstrainer() != nullptr ? getConstrainer()->getMaximumHeight() : 1600;
         setSize(getWidth(), juce::jlimit(200, maxHeight, getHeight() + (show ? panel : -panel)));
     }
-    fxShown = show;
     showFxButton.setHelpText(show ? "Hide the effects chain" : "Show the effects chain");
     resized();
 }

@@ -21,6 +21,11 @@
 #include <memory>
 #include <optional>
 
+/** Writes the sample as a 16-bit WAV file (the sample's rate and channels, no metadata). The data goes to a
+    temporary file beside the target first, which replaces the target only once it is complete: false, and
+    the target untouched, when any step fails. */
+bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
+
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
 {

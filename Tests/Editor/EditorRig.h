@@ -48,6 +48,13 @@ struct EditorRig
                load(file);
     }
 
+    /** Writes a decaying tone (1.5 s, stereo) and loads it. */
+    bool loadTone(double rate = 48000.0)
+    {
+        const auto file = temp.file("tone-" + juce::String(++files) + ".wav");
+        return hostkit::writeWav(file, hostkit::pluckedTone(rate), rate) && load(file);
+    }
+
     juce::Image render(int width, int height) { return testsupport::renderComponent(*editor, width, height); }
 
     testsupport::TempFolder temp;

@@ -216,7 +216,37 @@ TEST(Layout, ResizingTwiceMovesNothing)
         EXPECT_EQ(child->getBounds(), first[i++]) << child->getName();
 }
 
-TEST(Snapshots, DefaultAndLargeInBothPalettes)
+TEST(Snapshots, DefaultAndLargeInBothPalettesWithAndWithoutTheEffectsPanel)
+{
+    testsupport::ContactSheet sheet(2);
+    for (const bool showFx : {false, true})
+        for (const bool dark : {false, true})
+            for (auto [w, h] : {std::pair{800, 400}, {1600, 800}})
+            {
+                EditorRig rig(
+                    [&](TovrelAudioProcessor& p)
+                    {
+                        p.pluginState.darkMode.store(dark);
+                        p.pluginState.showFx.store(showFx);
+                    });
+                rig.editor->setSize(w, h);
+                ASSERT_TRUE(rig.loadTone());
+                const auto name = juce::String("editor/") + (showFx ? "fx-" : "") +
+                                  (dark ? "dark-" : "light-") + juce::String(w) + "x" + juce::String(h);
+                const auto image = testsupport::snapshot(*rig.editor, name, w, h);
+                sheet.add(image, name);
+
+                const auto& L = rig.editor->getLayout();
+                const auto theme = dark ? darkTheme : defaultTheme;
+                EXPECT_TRUE(colourNear(pixelAt(image, {(float)L.header.getCentreX(), 2.0f}), theme.panel));
+                EXPECT_EQ(rig.editor->fxChain.isVisible(), showFx);
+                EXPECT_TRUE(rig.editor->sampleNavigator.isVisible());
+                EXPECT_FALSE(rig.editor->statusLabel.isVisible());
+            }
+    sheet.write("editor/loaded-sheet");
+}
+
+TEST(Snapshots, EmptyWindowInBothPalettes)
 {
     testsupport::ContactSheet sheet(2);
     for (const bool dark : {false, true})
@@ -225,8 +255,9 @@ TEST(Snapshots, DefaultAndLargeInBothPalettes)
             EditorRig rig([&](TovrelAudioProcessor& p) { p.pluginState.darkMode.store(dark); });
             const auto name = juce::String("editor/empty-") + (dark ? "dark-" : "light-") + juce::String(w) +
                               "x" + juce::String(h);
-            const auto image = testsupport::snapshot(*rig.editor, name, w, h);
-            sheet.add(image, name);
+            sheet.add(testsupport::snapshot(*rig.editor, name, w, h), name);
+            EXPECT_TRUE(rig.editor->statusLabel.isVisible());
+            EXPECT_EQ(rig.editor->statusLabel.getText(), "Drop a sample!");
         }
     sheet.write("editor/empty-sheet");
 }
