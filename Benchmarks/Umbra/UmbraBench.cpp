@@ -1,6 +1,6 @@
 // The cost of a drop shadow of a 500 x 500 path at radius 16: made from scratch, the same blur through JUCE's
 // convolution kernel, and a repaint from the cache; after the run, how they compare.
-//   build/Benchmarks/Umbra/umbra_bench
+//   build/Benchmarks/Umbra/umbra_bench --benchmark_repetitions=5
 
 #include <umbra/StackBlur.h>
 #include <umbra/Umbra.h>
@@ -9,9 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -49,7 +50,9 @@ juce::Image mask()
 
 const umbra::ShadowLayer layer{juce::Colours::black.withAlpha(0.5f), radius, {2, 2}};
 
-// Mean wall time per iteration of each benchmark's last run, in microseconds, for the comparison.
+// Processor time per iteration of each benchmark, in microseconds, for the comparison (on a shared machine
+// the wall clock also counts other programs): the best of its runs when the run is repeated
+// (--benchmark_repetitions), as a busy machine only ever adds time.
 std::map<std::string, double>& means()
 {
     static std::map<std::string, double> byName;
@@ -60,15 +63,18 @@ std::map<std::string, double>& means()
 template <typename Body>
 void timed(benchmark::State& state, const char* name, Body&& body)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = std::clock();
     for (auto _ : state)
     {
         body();
         benchmark::ClobberMemory();
     }
-    const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-    if (state.iterations() > 0)
-        means()[name] = elapsed.count() / double(state.iterations());
+    const double elapsed = 1.0e6 * double(std::clock() - start) / CLOCKS_PER_SEC;
+    if (state.iterations() == 0)
+        return;
+    const double mean = elapsed / double(state.iterations());
+    auto& kept = means()[name];
+    kept = kept > 0.0 ? std::min(kept, mean) : mean;
 }
 
 // Everything a first paint does: the mask, its blur, the composite in colour and the draw.

@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -93,7 +94,12 @@ public:
                      int frameIndex) const;
 
     /** The envelope curve: x (0 to 1) shaped by s; linear when |s| <= 0.001. */
-    static float curve(float x, float shape) noexcept;
+    static float curve(float x, float shape) noexcept
+    {
+        if (std::abs(shape) > 0.001f)
+            return (std::exp(x * shape) - 1.0f) / (std::exp(shape) - 1.0f);
+        return x;
+    }
 
     const int blockSize;
     const SamplerParameters& params;
@@ -117,6 +123,8 @@ public:
     float attackCurve = 0.0f;
     float releaseCurve = 0.0f;
     float crossfadeLength = 0.0f;
+    /** The playback state as of the last block boundary: what the waveform views read, besides the current
+        sound and `getEnvelopeGain()` (state, position and the envelope's counters). */
     VoiceContext context;
     bool noteReleased = false;
     juce::AudioBuffer<float> voiceBuffer;
@@ -147,11 +155,20 @@ private:
         lanczos::Weights weights{};
     };
 
+    // Set-up (CustomSamplerVoice.cpp).
     bool isReadyForSample() const noexcept;
-    void prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept;
-    float readChannel(int channel, const ReadPoint& point, bool lofi, LowpassStream* stream) const noexcept;
-    float applyTaps(int channel, int i0, const lanczos::Weights& w, LowpassStream* stream) const noexcept;
+    /** Grows the block buffers for a segment longer than they are (only ever past twice the block size). */
+    void fitBuffersTo(int numSamples);
 
+    // Sample reads (VoiceReading.h, inline: both frame paths read through them).
+    inline void prepareRead(long double position, bool lofi, ReadPoint& point) const noexcept;
+    inline float readChannel(int channel, const ReadPoint& point, bool lofi,
+                             LowpassStream* stream) const noexcept;
+    inline float applyTaps(int channel, int i0, const lanczos::Weights& w,
+                           LowpassStream* stream) const noexcept;
+
+    // The per-frame path and the playback state machine (VoicePlayback.cpp).
+    void renderFrames(int numSamples);
     void advanceState(VoiceContext& c);
     void endCheck(VoiceContext& c) const noexcept;
     void automaticRelease(VoiceContext& c) const noexcept;
@@ -161,14 +178,18 @@ private:
     /** Bungee hand-over at a wrap or a jump: `tail` takes the running playback, the head restarts there. */
     void handOver(BungeeStretcher& tail, long double position);
 
-    void renderFrames(int numSamples);
+    // Quiet runs (VoiceReading.cpp).
     /** Number of frames from here on (at most `limit`) in which nothing but the head read, the attack and
         the gains can change: no crossfade, release, wrap or stop. */
     int quietRunLength(const VoiceContext& c, int limit) const noexcept;
     /** Renders `count` such frames from frame `start` on, exactly as the per-frame path would. */
     void renderQuietRun(VoiceContext& c, int start, int count, float velocityGain);
+
+    // Effects chain and envelope (VoiceEffects.cpp).
     bool runEffectsAndEnvelope(int numSamples);
     void applyEnvelope(int numSamples);
+
+    // Output (VoiceMixing.cpp).
     void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
     void addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples);
 

@@ -26,9 +26,25 @@ juce::Image dropShadowOf(const juce::Path& path, umbra::ShadowLayer layer, int s
         size, size, [&](juce::Graphics& g) { shadows.render(g, path); }, background);
 }
 
+// How much of each pixel of a size x size canvas the path covers, 0..255.
+juce::Image coverageOf(const juce::Path& path, int size)
+{
+    juce::Image image(juce::Image::SingleChannel, size, size, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.setColour(juce::Colours::white);
+    g.fillPath(path);
+    return image;
+}
+
+// JUCE fills the last pixel before a whole-pixel edge to 254 of 255: covered all the same.
+bool fullyCovered(const juce::Image& coverage, int x, int y)
+{
+    return coverage.getPixelAt(x, y).getAlpha() >= 254;
+}
+
 // The known case drawn in black on white: a 3 x 3 square in a 9 x 9 canvas at radius 2 darkens the first
 // pixel beyond an edge by 21/81 (brightness 0.741), the second by 7/81 (0.914), the third not at all, and
-// the diagonal corner by 1/9 (0.889). Under the square, where the fill would go, it is darkest.
+// the diagonal corner by 1/9 (0.889). Under the square, which covers its pixels fully, nothing.
 TEST(DropShadow, KnownSquare)
 {
     const auto image = dropShadowOf(square(3, 3, 3), {juce::Colours::black, 2}, 9);
@@ -38,7 +54,7 @@ TEST(DropShadow, KnownSquare)
     };
     for (const auto e : {Expected{6, 4, 66}, Expected{7, 4, 22}, Expected{8, 4, 0}, Expected{6, 6, 28},
                          Expected{2, 4, 66}, Expected{1, 4, 22}, Expected{0, 4, 0}, Expected{4, 6, 66},
-                         Expected{4, 2, 66}, Expected{4, 8, 0}, Expected{2, 2, 28}, Expected{4, 4, 154}})
+                         Expected{4, 2, 66}, Expected{4, 8, 0}, Expected{2, 2, 28}, Expected{4, 4, 0}})
         EXPECT_NEAR(darkness(image, e.x, e.y), e.darkness, 1) << at(e.x, e.y);
 }
 
@@ -54,7 +70,7 @@ TEST(DropShadow, AlphaIsCoverageTimesColourAlpha)
         {
             int x, y, coverage;
         };
-        for (const auto e : {Expected{6, 4, 66}, Expected{7, 4, 22}, Expected{6, 6, 28}, Expected{4, 4, 154}})
+        for (const auto e : {Expected{6, 4, 66}, Expected{7, 4, 22}, Expected{6, 6, 28}})
         {
             EXPECT_NEAR(alpha(image, e.x, e.y), e.coverage * opacity, 1.0)
                 << "opacity " << opacity << at(e.x, e.y);
@@ -106,53 +122,78 @@ TEST(DropShadow, ReachIsRadiusPlusSpread)
     }
 }
 
-// A spread of minus the radius keeps the whole shadow under the shape: nothing shows around it.
+// A drop shadow is not drawn where the shape covers a pixel fully, as in CSS: a translucent fill shows no
+// shadow through it. Pixels the shape covers partly, at its anti-aliased edge, get the whole shadow.
+TEST(DropShadow, NothingUnderTheShape)
+{
+    juce::Path rounded;
+    rounded.addRoundedRectangle(10.5f, 8.25f, 30.0f, 24.0f, 7.0f);
+    const auto coverage = coverageOf(rounded, 50);
+    const auto image = dropShadowOf(rounded, {juce::Colours::black, 4, {3, 3}}, 50);
+    int shadedEdges = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+        {
+            const int covered = coverage.getPixelAt(x, y).getAlpha();
+            if (fullyCovered(coverage, x, y))
+            {
+                ASSERT_EQ(darkness(image, x, y), 0) << at(x, y);
+            }
+            else if (covered > 0 && darkness(image, x, y) > 0)
+                ++shadedEdges;
+        }
+    EXPECT_GT(shadedEdges, 20);
+}
+
+// A spread of minus the radius keeps the whole shadow under the shape: nothing shows.
 TEST(DropShadow, SpreadOfMinusRadiusHidesUnderTheShape)
 {
     for (const int radius : {1, 2, 4, 8})
     {
         const auto image = dropShadowOf(square(20, 20, 20), {juce::Colours::black, radius, {}, -radius}, 60);
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 60; ++x)
-            {
-                if (x < 20 || x >= 40 || y < 20 || y >= 40)
-                {
-                    ASSERT_EQ(darkness(image, x, y), 0) << "radius " << radius << at(x, y);
-                }
-            }
-        EXPECT_GT(darkness(image, 30, 30), 0) << "radius " << radius;
+        EXPECT_EQ(largestDifference(image, canvas(60, 60)), 0) << "radius " << radius;
     }
 }
 
-// An offset moves the shadow and changes nothing else.
+// An offset moves the shadow and changes nothing else (away from the shape, which hides it).
 TEST(DropShadow, OffsetMovesTheShadow)
 {
-    const auto still = dropShadowOf(square(20, 20, 12), {juce::Colours::black, 3}, 60);
+    const auto path = square(20, 20, 12);
+    const auto coverage = coverageOf(path, 60);
+    const auto still = dropShadowOf(path, {juce::Colours::black, 3}, 60);
     for (const auto offset : {juce::Point<int>(1, 1), {-2, 0}, {0, 3}, {5, -4}})
     {
-        const auto moved = dropShadowOf(square(20, 20, 12), {juce::Colours::black, 3, offset}, 60);
+        const auto moved = dropShadowOf(path, {juce::Colours::black, 3, offset}, 60);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 60; ++x)
             {
                 const int sx = x - offset.x, sy = y - offset.y;
-                const int expected = sx >= 0 && sx < 60 && sy >= 0 && sy < 60 ? darkness(still, sx, sy) : 0;
+                const bool inside = sx >= 0 && sx < 60 && sy >= 0 && sy < 60;
+                if (fullyCovered(coverage, x, y) || (inside && fullyCovered(coverage, sx, sy)))
+                    continue;
+                const int expected = inside ? darkness(still, sx, sy) : 0;
                 ASSERT_EQ(darkness(moved, x, y), expected) << "offset " << offset.toString() << at(x, y);
             }
     }
 }
 
-// Radius 0 is a hard shadow: the shape itself, filled in the shadow's colour.
+// Radius 0 is a hard shadow: the shape itself, filled in the shadow's colour where the shape leaves it.
 TEST(DropShadow, RadiusZeroIsTheShapeItself)
 {
     juce::Path triangle;
     triangle.addTriangle(5.0f, 30.0f, 20.0f, 4.5f, 33.3f, 28.0f);
+    const auto coverage = coverageOf(triangle, 40);
     const auto shadow = dropShadowOf(triangle, {juce::Colours::black, 0, {2, 1}}, 40);
-    const auto fill = drawn(40, 40,
-                            [&](juce::Graphics& g)
-                            {
-                                g.setColour(juce::Colours::black);
-                                g.fillPath(triangle, juce::AffineTransform::translation(2, 1));
-                            });
+    auto fill = drawn(40, 40,
+                      [&](juce::Graphics& g)
+                      {
+                          g.setColour(juce::Colours::black);
+                          g.fillPath(triangle, juce::AffineTransform::translation(2, 1));
+                      });
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (fullyCovered(coverage, x, y))
+                fill.setPixelAt(x, y, juce::Colours::white);
     EXPECT_LE(largestDifference(shadow, fill), 1);
 }
 
@@ -187,12 +228,20 @@ TEST(DropShadow, StrokeCastsItsOutline)
         juce::Path outline;
         juce::PathStrokeType(3.0f + 2.0f * float(spread), stroke.getJointStyle(), stroke.getEndStyle())
             .createStrokedPath(outline, curve);
+        const auto coverage = coverageOf(outline, 44);
         umbra::DropShadows ofStroke{{juce::Colours::black, 3, {1, 2}, spread}};
         umbra::DropShadows ofOutline{{juce::Colours::black, 3, {1, 2}}};
         const auto stroked = drawn(44, 44, [&](juce::Graphics& g) { ofStroke.render(g, curve, stroke); });
         const auto filled = drawn(44, 44, [&](juce::Graphics& g) { ofOutline.render(g, outline); });
-        EXPECT_LE(largestDifference(stroked, filled), 1) << "spread " << spread;
-        EXPECT_GT(darkness(stroked, 8, 30), 0);
+        // Beyond the widened outline, where neither stroke hides its shadow.
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 44; ++x)
+                if (coverage.getPixelAt(x, y).getAlpha() == 0)
+                {
+                    ASSERT_NEAR(darkness(stroked, x, y), darkness(filled, x, y), 1)
+                        << "spread " << spread << at(x, y);
+                }
+        EXPECT_GT(darkness(stroked, 36, 13), 0) << "spread " << spread;
     }
 }
 
@@ -226,6 +275,7 @@ TEST(DropShadow, NothingToCast)
     juce::Path huge = square(0, 0, 1.0e7f);
     juce::Path notFinite;
     notFinite.addRectangle(std::numeric_limits<float>::quiet_NaN(), 2.0f, 5.0f, 5.0f);
+    juce::Path farAway = square(1.0e12f, 5.0f, 10.0f);
 
     const auto blank = canvas(40, 40);
     umbra::DropShadows empty;
@@ -233,9 +283,30 @@ TEST(DropShadow, NothingToCast)
     EXPECT_EQ(largestDifference(drawn(40, 40, [&](juce::Graphics& g) { empty.render(g, square(5, 5, 10)); }),
                                 blank),
               0);
-    for (const auto* path : {&line, &huge, &notFinite})
+    for (const auto* path : {&line, &huge, &notFinite, &farAway})
         EXPECT_EQ(
             largestDifference(drawn(40, 40, [&](juce::Graphics& g) { shadows.render(g, *path); }), blank), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// A large shape is drawn in pieces around its hidden middle: every edge still gets its whole shadow. Along
+// an edge, away from the corners, radius 2 darkens the first pixel beyond it by 3/9 and the second by 1/9.
+TEST(DropShadow, LargeShapeKeepsEveryEdge)
+{
+    const auto image = dropShadowOf(square(20, 20, 200), {juce::Colours::black, 2}, 240);
+    for (int i = 23; i < 217; ++i)
+    {
+        for (const auto p : {juce::Point<int>(220, i), {19, i}, {i, 220}, {i, 19}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 85, 1) << at(p.x, p.y);
+        for (const auto p : {juce::Point<int>(221, i), {18, i}, {i, 221}, {i, 18}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 28, 1) << at(p.x, p.y);
+        for (const auto p : {juce::Point<int>(222, i), {17, i}, {i, 222}, {i, 17}, {i, 120}})
+            ASSERT_EQ(darkness(image, p.x, p.y), 0) << at(p.x, p.y);
+    }
 }
 
 } // namespace

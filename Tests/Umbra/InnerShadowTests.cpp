@@ -137,3 +137,26 @@ TEST(InnerShadow, LayersFromOppositeSides)
 }
 
 } // namespace
+
+namespace
+{
+
+// A large shape is drawn in pieces around its empty middle: every edge still gets its whole shadow.
+TEST(InnerShadow, LargeShapeKeepsEveryEdge)
+{
+    juce::Path big;
+    big.addRectangle(20.0f, 20.0f, 200.0f, 200.0f);
+    const auto image = innerShadowOf(big, {juce::Colours::black, 2}, 240);
+    for (int i = 23; i < 217; ++i)
+    {
+        for (const auto p : {juce::Point<int>(219, i), {20, i}, {i, 219}, {i, 20}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 85, 1) << at(p.x, p.y);
+        for (const auto p : {juce::Point<int>(218, i), {21, i}, {i, 218}, {i, 21}})
+            ASSERT_NEAR(darkness(image, p.x, p.y), 28, 1) << at(p.x, p.y);
+        for (const auto p :
+             {juce::Point<int>(217, i), {22, i}, {i, 217}, {i, 22}, {i, 120}, {220, i}, {i, 19}})
+            ASSERT_EQ(darkness(image, p.x, p.y), 0) << at(p.x, p.y);
+    }
+}
+
+} // namespace

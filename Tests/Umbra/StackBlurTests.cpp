@@ -1,3 +1,5 @@
+#include "StackBlurPaths.h"
+
 #include <umbra/StackBlur.h>
 
 #include <gtest/gtest.h>
@@ -65,12 +67,19 @@ TEST_P(StackBlurMatchesDefinition, OnRandomValues)
 
     const int clamped = std::clamp(c.radius, 0, 254);
     const auto expected = clamped == 0 ? pixels : referenceBlur(pixels, c.width, c.height, stride, clamped);
+    // The blur this processor runs, and the one for processors without AVX2.
+    auto plain = pixels;
     umbra::stackBlur(pixels.data(), c.width, c.height, stride, c.radius);
+    umbra::detail::stackBlurForAnyProcessor(plain.data(), c.width, c.height, stride, c.radius);
 
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < stride; ++x)
-            ASSERT_EQ(int(pixels[size_t(y * stride + x)]), int(expected[size_t(y * stride + x)]))
-                << c.what << " at (" << x << ", " << y << ")";
+        {
+            const auto i = size_t(y * stride + x);
+            ASSERT_EQ(int(pixels[i]), int(expected[i])) << c.what << " at (" << x << ", " << y << ")";
+            ASSERT_EQ(int(plain[i]), int(expected[i]))
+                << c.what << " (any processor) at (" << x << ", " << y << ")";
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <umbra/Umbra.h>
+#include <umbra/detail/ShadowCache.h>
 
 #include <vector>
 
@@ -12,6 +12,16 @@ namespace umbra::detail
 
 // Masks and composites larger than this on either side are not made: such a shadow is not drawn.
 constexpr int maxImageSide = 8192;
+
+inline bool fits(juce::Rectangle<int> area)
+{
+    return !area.isEmpty() && area.getWidth() <= maxImageSide && area.getHeight() <= maxImageSide;
+}
+
+inline juce::Rectangle<int> pixelBounds(const juce::Path& path)
+{
+    return path.getBounds().getSmallestIntegerContainer();
+}
 
 // The shape to cast shadows from.
 struct Shape
@@ -35,16 +45,11 @@ struct Placed
     juce::Point<int> offset;
 };
 
-struct Composite
-{
-    juce::Image image; // invalid when there is nothing to draw
-    juce::Point<int> origin;
-};
-
-// The masks in their colours at their offsets, drawn in order.
-Composite compositeDrop(const std::vector<Placed>& layers);
-// The same clipped to the shape, with the parts of its bounds that a moved mask no longer covers in solid
-// colour.
+// The masks in their colours at their offsets, drawn in order, except where the shape fully covers a pixel:
+// as in CSS, a drop shadow shows only outside the shape (and at its anti-aliased edge).
+Composite compositeDrop(const std::vector<Placed>& layers, const juce::Path& filled);
+// The same only inside the shape (scaled by its coverage), with the parts of its bounds that a moved mask
+// no longer covers in solid colour.
 Composite compositeInner(const std::vector<Placed>& layers, const juce::Path& filled);
 
 } // namespace umbra::detail

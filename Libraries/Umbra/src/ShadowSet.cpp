@@ -17,6 +17,9 @@ constexpr int maxSpread = 254;
 // shape: moving a path by whole pixels changes its float coordinates by rounding errors.
 constexpr float samePointTolerance = 1.0f / 1024.0f;
 
+// Paths beyond this (in physical pixels, NaN included) cast nothing: whole pixels are no longer whole there.
+constexpr float maxCoordinate = 1.0e8f;
+
 // A top-left this close below a whole physical pixel counts as on it.
 constexpr float anchorTolerance = 1.0f / 1024.0f;
 
@@ -77,43 +80,46 @@ void ShadowSet::render(juce::Graphics& g, const juce::Path& path, const juce::Pa
 void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType* stroke,
                             bool lowQuality)
 {
-    const auto bounds = path.getBounds();
-    if (layers.empty() || !std::isfinite(bounds.getX()) || !std::isfinite(bounds.getY()) ||
-        !std::isfinite(bounds.getRight()) || !std::isfinite(bounds.getBottom()))
-        return;
     const float scale = lowQuality ? 1.0f : g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!(scale > 0.0f) || !std::isfinite(scale))
+    const auto bounds = path.getBounds() * scale;
+    const auto reasonable = [](float coordinate) { return std::abs(coordinate) < maxCoordinate; };
+    if (layers.empty() || !(scale > 0.0f) || !reasonable(bounds.getX()) || !reasonable(bounds.getY()) ||
+        !reasonable(bounds.getRight()) || !reasonable(bounds.getBottom()))
         return;
 
     // The images are made relative to the whole physical pixel at or before the path's top-left, so that they
     // are drawn without resampling, and moving by whole physical pixels reuses them.
-    const auto corner = bounds.getTopLeft() * scale;
+    const auto corner = bounds.getTopLeft();
     const juce::Point<int> anchor(int(std::floor(corner.x + anchorTolerance)),
                                   int(std::floor(corner.y + anchorTolerance)));
     const auto origin = anchor.toFloat() / scale;
-    if (needsBlur || !matchesCache(path, origin, stroke, scale))
+    if (cache.needsBlur || !matchesCache(path, origin, stroke, scale))
         blur(path, origin, stroke, scale);
-    if (needsComposite)
+    if (cache.needsComposite)
         recomposite();
-    if (!composite.isValid())
+    if (!cache.composite.image.isValid())
         return;
 
-    // The composite carries its own alpha: draw it opaque whatever colour the context holds.
+    // In physical pixels, only the parts that are not transparent; the composite carries its own alpha, so it
+    // is drawn opaque whatever colour the context holds.
     const juce::Graphics::ScopedSaveState state(g);
+    if (scale != 1.0f)
+        g.addTransform(juce::AffineTransform::scale(1.0f / scale));
+    g.setOrigin(anchor + cache.composite.origin);
     g.setColour(juce::Colours::black);
-    const auto at = (anchor + compositeOrigin).toFloat();
-    g.drawImageTransformed(composite, juce::AffineTransform::translation(at).scaled(1.0f / scale));
+    for (const auto& piece : cache.composite.pieces)
+        g.drawImageAt(piece.image, piece.position.x, piece.position.y);
 }
 
 bool ShadowSet::matchesCache(const juce::Path& path, juce::Point<float> origin,
                              const juce::PathStrokeType* stroke, float scale) const
 {
-    if (scale != cachedScale || (stroke != nullptr) != cachedStroke.has_value() ||
-        (stroke != nullptr && !(*stroke == *cachedStroke)) ||
-        path.isUsingNonZeroWinding() != cachedPath.isUsingNonZeroWinding())
+    if (scale != cache.scale || (stroke != nullptr) != cache.stroke.has_value() ||
+        (stroke != nullptr && !(*stroke == *cache.stroke)) ||
+        path.isUsingNonZeroWinding() != cache.path.isUsingNonZeroWinding())
         return false;
 
-    juce::Path::Iterator moved(path), cached(cachedPath);
+    juce::Path::Iterator moved(path), cached(cache.path);
     for (;;)
     {
         const bool more = moved.next();
@@ -139,7 +145,7 @@ ShadowLayer& ShadowSet::layerAt(int index)
     if (size_t(index) >= layers.size())
     {
         layers.resize(size_t(index) + 1);
-        needsBlur = true;
+        cache.needsBlur = true;
     }
     return layers[size_t(index)];
 }
@@ -149,7 +155,7 @@ void ShadowSet::setColour(int index, juce::Colour colour)
     if (index < 0)
         return;
     auto& layer = layerAt(index);
-    needsComposite = needsComposite || layer.colour != colour;
+    cache.needsComposite = cache.needsComposite || layer.colour != colour;
     layer.colour = colour;
 }
 
@@ -165,7 +171,7 @@ void ShadowSet::setRadius(int index, int radius)
         return;
     auto& layer = layerAt(index);
     radius = std::clamp(radius, 0, maxRadius);
-    needsBlur = needsBlur || layer.radius != radius;
+    cache.needsBlur = cache.needsBlur || layer.radius != radius;
     layer.radius = radius;
 }
 
@@ -174,7 +180,7 @@ void ShadowSet::setOffset(int index, juce::Point<int> offset)
     if (index < 0)
         return;
     auto& layer = layerAt(index);
-    needsComposite = needsComposite || layer.offset != offset;
+    cache.needsComposite = cache.needsComposite || layer.offset != offset;
     layer.offset = offset;
 }
 
@@ -184,33 +190,33 @@ void ShadowSet::setSpread(int index, int spread)
         return;
     auto& layer = layerAt(index);
     spread = std::clamp(spread, -maxSpread, maxSpread);
-    needsBlur = needsBlur || layer.spread != spread;
+    cache.needsBlur = cache.needsBlur || layer.spread != spread;
     layer.spread = spread;
 }
 
 void ShadowSet::blur(const juce::Path& path, juce::Point<float> origin, const juce::PathStrokeType* stroke,
                      float scale)
 {
-    cachedPath = path;
-    cachedPath.applyTransform(juce::AffineTransform::translation(-origin));
-    cachedStroke.reset();
+    cache.path = path;
+    cache.path.applyTransform(juce::AffineTransform::translation(-origin));
+    cache.stroke.reset();
     if (stroke != nullptr)
-        cachedStroke = *stroke;
-    cachedScale = scale;
+        cache.stroke = *stroke;
+    cache.scale = scale;
 
-    const detail::Shape source(cachedPath, stroke, scale);
-    shape = source.filled;
-    masks.clear();
+    const detail::Shape source(cache.path, stroke, scale);
+    cache.shape = source.filled;
+    cache.masks.clear();
     for (const auto& layer : layers)
     {
         const int radius = std::clamp(juce::roundToInt(float(layer.radius) * scale), 0, maxRadius);
         const int spread = juce::roundToInt(float(std::clamp(layer.spread, -maxSpread, maxSpread)) * scale);
-        masks.push_back(detail::makeMask(source, radius, spread, inner));
+        cache.masks.push_back(detail::makeMask(source, radius, spread, inner));
     }
 
-    needsBlur = false;
-    needsComposite = true;
-    ++blurCount;
+    cache.needsBlur = false;
+    cache.needsComposite = true;
+    ++cache.blurCount;
 }
 
 void ShadowSet::recomposite()
@@ -218,13 +224,12 @@ void ShadowSet::recomposite()
     std::vector<detail::Placed> placed;
     placed.reserve(layers.size());
     for (size_t i = 0; i < layers.size(); ++i)
-        placed.push_back({masks[i], layers[i].colour, physical(layers[i].offset, cachedScale)});
+        placed.push_back({cache.masks[i], layers[i].colour, physical(layers[i].offset, cache.scale)});
 
-    auto made = inner ? detail::compositeInner(placed, shape) : detail::compositeDrop(placed);
-    composite = made.image;
-    compositeOrigin = made.origin;
-    needsComposite = false;
-    ++compositeCount;
+    cache.composite =
+        inner ? detail::compositeInner(placed, cache.shape) : detail::compositeDrop(placed, cache.shape);
+    cache.needsComposite = false;
+    ++cache.compositeCount;
 }
 
 } // namespace umbra

@@ -1,8 +1,19 @@
+#include "StackBlurPaths.h"
+#include "Strips.h"
+
 #include <umbra/StackBlur.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+
+// On x86-64 with GCC or Clang the passes are compiled a second time for AVX2 and chosen at run time.
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#define UMBRA_AVX2 1
+#define UMBRA_INLINE inline __attribute__((always_inline))
+#else
+#define UMBRA_INLINE inline
+#endif
 
 namespace umbra
 {
@@ -47,8 +58,9 @@ struct Divider
 // Along the line S(i + 1) = S(i) - leftSum(i) + rightSum(i), with leftSum(i) = x(i - r) + ... + x(i) and
 // rightSum(i) = x(i + 1) + ... + x(i + r + 1), and each of those two moves by one sample in and one out.
 template <typename In, typename Out>
-void blurLanes(const In* src, std::ptrdiff_t srcStep, Out* dst, std::ptrdiff_t dstStep, int length, int lanes,
-               int r, int extra, const Divider& divide, std::uint32_t* sums)
+UMBRA_INLINE void blurLanes(const In* src, std::ptrdiff_t srcStep, Out* dst, std::ptrdiff_t dstStep,
+                            int length, int lanes, int r, int extra, const Divider& divide,
+                            std::uint32_t* sums)
 {
     const auto line = [&](int i) { return src + std::ptrdiff_t(std::clamp(i, 0, length - 1)) * srcStep; };
 
@@ -92,51 +104,22 @@ void blurLanes(const In* src, std::ptrdiff_t srcStep, Out* dst, std::ptrdiff_t d
     }
 }
 
-// Rows [0, rows) of an image to a strip where pixel x of row l is at strip[x * rows + l], and back.
-template <typename T>
-void toStrip(const T* image, std::ptrdiff_t lineStride, int width, int rows, T* strip)
-{
-    for (int l = 0; l < rows; ++l)
-    {
-        const T* row = image + std::ptrdiff_t(l) * lineStride;
-        for (int x = 0; x < width; ++x)
-            strip[std::ptrdiff_t(x) * rows + l] = row[x];
-    }
-}
-
-template <typename T>
-void fromStrip(const T* strip, int width, int rows, T* image, std::ptrdiff_t lineStride)
-{
-    for (int l = 0; l < rows; ++l)
-    {
-        T* row = image + std::ptrdiff_t(l) * lineStride;
-        for (int x = 0; x < width; ++x)
-            row[x] = strip[std::ptrdiff_t(x) * rows + l];
-    }
-}
-
 template <typename T>
 std::unique_ptr<T[]> uninitialised(int count)
 {
     return std::unique_ptr<T[]>(new T[size_t(count)]);
 }
 
-} // namespace
-
-void stackBlur(std::uint8_t* pixels, int width, int height, int lineStride, int radius)
+// Along the columns, every column at once (each row is one step), into values with extra bits; then along
+// the rows, a strip of rows at a time turned into lanes, back to 8 bits.
+UMBRA_INLINE void blurBothWays(std::uint8_t* pixels, int width, int height, int lineStride, int r)
 {
-    const int r = std::clamp(radius, 0, maxRadius);
-    if (r == 0 || width <= 0 || height <= 0 || pixels == nullptr)
-        return;
     const auto weights = std::uint32_t((r + 1) * (r + 1));
-
-    // Along the columns, every column at once (each row is one step), into values with extra bits.
     auto columns = uninitialised<std::uint16_t>(width * height);
     auto sums = uninitialised<std::uint32_t>(3 * std::max(width, stripRows));
     blurLanes(pixels, lineStride, columns.get(), width, height, width, r, extraBits,
               Divider(weights, 255u << extraBits), sums.get());
 
-    // Along the rows, a strip of rows at a time turned into lanes, back to 8 bits.
     const int lanes = std::min(stripRows, height);
     auto strip = uninitialised<std::uint16_t>(width * lanes);
     auto blurred = uninitialised<std::uint8_t>(width * lanes);
@@ -144,10 +127,43 @@ void stackBlur(std::uint8_t* pixels, int width, int height, int lineStride, int 
     for (int y = 0; y < height; y += lanes)
     {
         const int rows = std::min(lanes, height - y);
-        toStrip(columns.get() + std::ptrdiff_t(y) * width, width, width, rows, strip.get());
+        detail::toStrip(columns.get() + std::ptrdiff_t(y) * width, width, width, rows, strip.get());
         blurLanes(strip.get(), rows, blurred.get(), rows, width, rows, r, 0, divide, sums.get());
-        fromStrip(blurred.get(), width, rows, pixels + std::ptrdiff_t(y) * lineStride, lineStride);
+        detail::fromStrip(blurred.get(), width, rows, pixels + std::ptrdiff_t(y) * lineStride, lineStride);
     }
+}
+
+#if UMBRA_AVX2
+__attribute__((target("avx2"))) void blurForAvx2(std::uint8_t* pixels, int width, int height, int lineStride,
+                                                 int r)
+{
+    blurBothWays(pixels, width, height, lineStride, r);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+} // namespace
+
+void detail::stackBlurForAnyProcessor(std::uint8_t* pixels, int width, int height, int lineStride, int radius)
+{
+    const int r = std::clamp(radius, 0, maxRadius);
+    if (r > 0 && width > 0 && height > 0 && pixels != nullptr)
+        blurBothWays(pixels, width, height, lineStride, r);
+}
+
+void stackBlur(std::uint8_t* pixels, int width, int height, int lineStride, int radius)
+{
+#if UMBRA_AVX2
+    const int r = std::clamp(radius, 0, maxRadius);
+    if (r > 0 && width > 0 && height > 0 && pixels != nullptr && hasAvx2())
+        return blurForAvx2(pixels, width, height, lineStride, r);
+#endif
+    detail::stackBlurForAnyProcessor(pixels, width, height, lineStride, radius);
 }
 
 void stackBlur(juce::Image& image, int radius)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <umbra/detail/ShadowCache.h>
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <initializer_list>
-#include <optional>
 #include <vector>
 
 // Blurred drop and inner shadows of a path, computed once and cached.
@@ -50,15 +51,6 @@ struct ShadowLayer
     bool operator==(const ShadowLayer&) const = default;
 };
 
-namespace detail
-{
-struct Mask
-{
-    juce::Image image; // single channel; invalid when the layer casts nothing
-    juce::Rectangle<int> bounds;
-};
-} // namespace detail
-
 // The layers of one kind of shadow for one path, and their cache. Use DropShadows or InnerShadows.
 class ShadowSet
 {
@@ -83,13 +75,13 @@ public:
 
     // True when the next render blurs again (nothing rendered yet, or a radius or spread changed). A new
     // shape, scale or stroke also blurs again; only render knows about those.
-    bool willRecalculate() const noexcept { return needsBlur; }
+    bool willRecalculate() const noexcept { return cache.needsBlur; }
     // True when the next render composites the masks again (a colour, opacity or offset changed too).
-    bool willRecomposite() const noexcept { return needsBlur || needsComposite; }
+    bool willRecomposite() const noexcept { return cache.needsBlur || cache.needsComposite; }
 
     // How many times this set has blurred its masks, and composited them, since it was made.
-    int getBlurCount() const noexcept { return blurCount; }
-    int getCompositeCount() const noexcept { return compositeCount; }
+    int getBlurCount() const noexcept { return cache.blurCount; }
+    int getCompositeCount() const noexcept { return cache.compositeCount; }
 
 protected:
     ShadowSet(bool inner, std::initializer_list<ShadowLayer> layers);
@@ -106,22 +98,7 @@ private:
 
     bool inner;
     std::vector<ShadowLayer> layers;
-
-    // The cache key: the path relative to the physical pixel of its top-left, the stroke and the scale.
-    juce::Path cachedPath;
-    std::optional<juce::PathStrokeType> cachedStroke;
-    float cachedScale = 0.0f;
-
-    // Physical pixels, relative to that pixel.
-    juce::Path shape; // what is filled: the path, or its stroke outline
-    std::vector<detail::Mask> masks;
-    juce::Image composite;
-    juce::Point<int> compositeOrigin;
-
-    bool needsBlur = true;
-    bool needsComposite = true;
-    int blurCount = 0;
-    int compositeCount = 0;
+    detail::ShadowCache cache;
 };
 
 // Shadows cast outside the shape: render them before filling it.
