@@ -6,11 +6,18 @@
 //   BM_ThumbnailFill      filling a juce::AudioThumbnail (512 samples per entry) with the same audio
 //   BM_Repaint/<len>      one full repaint of the waveform with <len> samples in view
 //   BM_ThumbnailDraw/<len> juce::AudioThumbnail::drawChannels of the same view
+//   BM_RepaintUnchanged   a frame in which the waveform did not change: its picture is only copied
+//   BM_Overlay            the waveform editor's overlay (bars, shadows, dimming, playheads) with 64 voices
+//                         really playing in the processor
+//   BM_EditorFrame        the waveform editor's whole frame with those voices: the picture copied, the
+//   overlay
 //
 //   cmake --build build --target waveform_bench && build/Benchmarks/Waveform/waveform_bench
 
 #include "BenchMain.h"
+#include "Components/SampleEditor.h"
 #include "Components/WaveformPicture.h"
+#include "PluginProcessor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -176,6 +183,75 @@ void BM_ThumbnailDraw(benchmark::State& state)
     state.counters["samples_per_pixel"] = (double)length / WIDTH;
 }
 
+/** A processor playing 64 voices of a 10-second sample, and a waveform editor showing it. */
+struct PlayingEditor
+{
+    PlayingEditor()
+    {
+        processor->setRateAndBufferSizeDetails(RATE, 512);
+        processor->prepareToPlay(RATE, 512);
+        auto sample = tenMinutes();
+        sample.setSize(2, RATE * 10, true);
+        processor->loadSample(sample, RATE, true, "bench");
+        auto* voices = processor->apvts.getParameter(PluginParameters::NUM_VOICES);
+        voices->setValueNotifyingHost(voices->convertTo0to1(64.0f));
+        auto* loop = processor->apvts.getParameter(PluginParameters::IS_LOOPING);
+        loop->setValueNotifyingHost(1.0f);
+
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 64; ++i)
+            midi.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, 0.8f), i);
+        juce::AudioBuffer<float> out(2, 512);
+        for (int block = 0; block < 20; ++block)
+        {
+            processor->processBlock(out, midi);
+            midi.clear();
+        }
+        editor.setSample(processor->sampleBuffer, RATE, true);
+        processor->pluginState.viewStart.store(0);
+        processor->pluginState.viewEnd.store(RATE * 10 - 1);
+        editor.setBounds(0, 0, WIDTH, HEIGHT);
+        editor.getPainter().setScreenWidth(1920.0f);
+    }
+
+    int playing() const
+    {
+        int count = 0;
+        for (auto* voice : processor->samplerVoices)
+            count += voice->getCurrentlyPlayingSound() != nullptr ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<TovrelAudioProcessor> processor = std::make_unique<TovrelAudioProcessor>();
+    SampleEditor editor{processor->apvts, processor->pluginState, processor->samplerVoices,
+                        [](const juce::MouseWheelDetails&, int) {}};
+};
+
+void BM_Overlay(benchmark::State& state)
+{
+    PlayingEditor rig;
+    juce::Image target(juce::Image::ARGB, WIDTH, HEIGHT, true);
+    auto& overlay = rig.editor.getOverlay();
+    for (auto _ : state)
+    {
+        juce::Graphics g(target);
+        overlay.paint(g);
+    }
+    state.counters["voices_playing"] = rig.playing();
+}
+
+void BM_EditorFrame(benchmark::State& state)
+{
+    PlayingEditor rig;
+    juce::Image target(juce::Image::ARGB, WIDTH, HEIGHT, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g(target);
+        rig.editor.paintEntireComponent(g, false);
+    }
+    state.counters["voices_playing"] = rig.playing();
+}
+
 void zooms(benchmark::internal::Benchmark* b)
 {
     for (int length : {LENGTH, 10000000, 1000000, 100000, 10000, 3200, 1000, 150, 50})
@@ -189,4 +265,6 @@ BENCHMARK(BM_ThumbnailFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Apply(zooms);
 BENCHMARK(BM_ThumbnailDraw)->Apply(zooms);
 BENCHMARK(BM_RepaintUnchanged)->Arg(LENGTH)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Overlay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -192,12 +192,13 @@ juce::Colour SampleEditorOverlay::paintBar(juce::Graphics& g, int bar, float x, 
     auto& shadows = barShadows[(size_t)bar];
     shadows.setColour(0, shadowColour);
     shadows.setColour(1, shadowColour);
+    const juce::Rectangle<float> area(x, 0.0f, getBoundsWidth(), (float)getHeight());
     juce::Path shape;
-    shape.addRectangle(x, 0.0f, getBoundsWidth(), (float)getHeight());
+    shape.addRectangle(area);
     shadows.render(g, shape);
     const auto fill = dragged ? colour.withMultipliedAlpha(0.5f) : disabled(colour);
     g.setColour(fill);
-    g.fillPath(shape);
+    g.fillRect(area);
     return fill;
 }
 
@@ -285,9 +286,13 @@ void SampleEditorOverlay::paint(juce::Graphics& g)
             paintArrow(g, rightArrow, xLE, filled, true);
     }
 
-    // 8. The view's inner shadow.
+    // 8. The view's inner shadow. It reaches only a few pixels in from the edges: the rest of its image is
+    // clear, and left out of the copy.
     juce::Path bounds;
     bounds.addRectangle(getLocalBounds().toFloat());
+    const juce::Graphics::ScopedSaveState saved(g);
+    const int reach = 3 + std::abs(viewShadow.getLayer(0).offset.y) + 2;
+    g.excludeClipRegion(getLocalBounds().reduced(reach));
     viewShadow.render(g, bounds);
 }
 
