@@ -1,40 +1,18 @@
 #include "ChorusVisualizer.h"
 
 #include "Components/CurvePath.h"
+#include "Components/ParameterFollow.h"
 #include "PluginParameters.h"
 #include "Sampler/Chorus.h"
 
 #include <cmath>
 
-namespace
-{
-juce::RangedAudioParameter& parameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
-} // namespace
-
 ChorusVisualizer::ChorusVisualizer(juce::AudioProcessorValueTreeState& state, int)
-    : apvts(state), rateAttachment(parameter(apvts, PluginParameters::CHORUS_RATE),
-                                   [this](float value)
-                                   {
-                                       rate = value;
-                                       repaint();
-                                   }),
-      depthAttachment(parameter(apvts, PluginParameters::CHORUS_DEPTH),
-                      [this](float value)
-                      {
-                          depth = value;
-                          repaint();
-                      }),
-      centerDelayAttachment(parameter(apvts, PluginParameters::CHORUS_CENTER_DELAY),
-                            [this](float value)
-                            {
-                                centerDelay = value;
-                                repaint();
-                            })
+    : apvts(state),
+      rateAttachment(parameterOf(apvts, PluginParameters::CHORUS_RATE), storeAndRepaint(rate, *this)),
+      depthAttachment(parameterOf(apvts, PluginParameters::CHORUS_DEPTH), storeAndRepaint(depth, *this)),
+      centerDelayAttachment(parameterOf(apvts, PluginParameters::CHORUS_CENTER_DELAY),
+                            storeAndRepaint(centerDelay, *this))
 {
     rateAttachment.sendInitialUpdate();
     depthAttachment.sendInitialUpdate();

@@ -1,30 +1,21 @@
 #include "DistortionVisualizer.h"
 
 #include "Components/CurvePath.h"
+#include "Components/ParameterFollow.h"
 #include "PluginParameters.h"
 
 #include <cmath>
 
-namespace
-{
-juce::RangedAudioParameter& parameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
-} // namespace
-
 DistortionVisualizer::DistortionVisualizer(juce::AudioProcessorValueTreeState& state, int rate)
     : apvts(state), sampleRate(rate),
-      densityAttachment(parameter(apvts, PluginParameters::DISTORTION_DENSITY),
+      densityAttachment(parameterOf(apvts, PluginParameters::DISTORTION_DENSITY),
                         [this](float value)
                         {
                             density = value;
                             waveIsCurrent = false;
                             repaint();
                         }),
-      mixAttachment(parameter(apvts, PluginParameters::DISTORTION_MIX),
+      mixAttachment(parameterOf(apvts, PluginParameters::DISTORTION_MIX),
                     [this](float value)
                     {
                         mix = value;

@@ -1,6 +1,7 @@
 #include "FilterResponse.h"
 
 #include "Components/HitPart.h"
+#include "Components/ParameterFollow.h"
 #include "PluginParameters.h"
 
 #include <array>
@@ -10,13 +11,6 @@ namespace
 {
 /** ln(17500 / 20): the axis spans 20 Hz to 875 times that. */
 constexpr float axisSpan = 6.7742238f;
-
-juce::RangedAudioParameter& parameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
 
 /** A linear magnitude in dB, -100 dB and below (and anything that is not a number) being silence. */
 float levelOf(double magnitude)
@@ -33,40 +27,13 @@ float pixelSpan(juce::Rectangle<float> bounds)
 } // namespace
 
 FilterResponse::FilterResponse(juce::AudioProcessorValueTreeState& state, int sampleRate)
-    : apvts(state), lowFreqAttachment(
-                        parameter(apvts, PluginParameters::EQ_LOW_FREQ),
-                        [this](float value)
-                        {
-                            lowFreq = value;
-                            repaint();
-                        },
-                        apvts.undoManager),
-      highFreqAttachment(
-          parameter(apvts, PluginParameters::EQ_HIGH_FREQ),
-          [this](float value)
-          {
-              highFreq = value;
-              repaint();
-          },
-          apvts.undoManager),
-      lowGainAttachment(parameter(apvts, PluginParameters::EQ_LOW_GAIN),
-                        [this](float value)
-                        {
-                            lowGain = value;
-                            repaint();
-                        }),
-      midGainAttachment(parameter(apvts, PluginParameters::EQ_MID_GAIN),
-                        [this](float value)
-                        {
-                            midGain = value;
-                            repaint();
-                        }),
-      highGainAttachment(parameter(apvts, PluginParameters::EQ_HIGH_GAIN),
-                         [this](float value)
-                         {
-                             highGain = value;
-                             repaint();
-                         })
+    : apvts(state), lowFreqAttachment(parameterOf(apvts, PluginParameters::EQ_LOW_FREQ),
+                                      storeAndRepaint(lowFreq, *this), apvts.undoManager),
+      highFreqAttachment(parameterOf(apvts, PluginParameters::EQ_HIGH_FREQ), storeAndRepaint(highFreq, *this),
+                         apvts.undoManager),
+      lowGainAttachment(parameterOf(apvts, PluginParameters::EQ_LOW_GAIN), storeAndRepaint(lowGain, *this)),
+      midGainAttachment(parameterOf(apvts, PluginParameters::EQ_MID_GAIN), storeAndRepaint(midGain, *this)),
+      highGainAttachment(parameterOf(apvts, PluginParameters::EQ_HIGH_GAIN), storeAndRepaint(highGain, *this))
 {
     // A rate of 0 (the host has not prepared the plug-in yet) designs at the equaliser's fallback rate.
     eq.initialize(1, sampleRate);
@@ -238,7 +205,7 @@ void FilterResponse::mouseDoubleClick(const juce::MouseEvent& event)
     // Back to the parameter's default, as one undoable step. The second press of the double-click has
     // already begun a drag of this bar: the reset joins that gesture, which the release ends.
     const bool low = part == LOW_CUTOFF_BAR;
-    auto& cutoff = parameter(apvts, low ? PluginParameters::EQ_LOW_FREQ : PluginParameters::EQ_HIGH_FREQ);
+    auto& cutoff = parameterOf(apvts, low ? PluginParameters::EQ_LOW_FREQ : PluginParameters::EQ_HIGH_FREQ);
     auto& attachment = low ? lowFreqAttachment : highFreqAttachment;
     const float defaultValue = cutoff.convertFrom0to1(cutoff.getDefaultValue());
     if (dragging && dragTarget == part)

@@ -1,18 +1,12 @@
 #include "FxChain.h"
 
+#include "Components/ParameterFollow.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
 
 namespace
 {
-juce::RangedAudioParameter& parameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
-
 juce::Path rectangle(juce::Rectangle<int> bounds)
 {
     juce::Path path;
@@ -68,8 +62,8 @@ FxChain::FxChain(TovrelAudioProcessor& processor)
       chorusModule(this, processor.apvts, "Chorus", PluginParameters::CHORUS,
                    PluginParameters::CHORUS_ENABLED, PluginParameters::CHORUS_MIX, chorusVisualizer),
       fxPermAttachment(
-          parameter(processor.apvts, PluginParameters::FX_PERM), [this](float value) { decodeOrder(value); },
-          &processor.undoManager)
+          parameterOf(processor.apvts, PluginParameters::FX_PERM),
+          [this](float value) { decodeOrder(value); }, &processor.undoManager)
 {
     using namespace PluginParameters;
     reverbModule.addRotary(REVERB_SIZE, "Size", {11.4f, 82.0f}, 87.0f, "");

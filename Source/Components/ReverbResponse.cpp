@@ -1,38 +1,15 @@
 #include "ReverbResponse.h"
 
+#include "Components/ParameterFollow.h"
 #include "PluginParameters.h"
 
 #include <cmath>
 
-namespace
-{
-juce::RangedAudioParameter& parameter(juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
-} // namespace
-
 ReverbResponse::ReverbResponse(juce::AudioProcessorValueTreeState& state)
-    : apvts(state), lowsAttachment(parameter(apvts, PluginParameters::REVERB_LOWS),
-                                   [this](float value)
-                                   {
-                                       lows = value;
-                                       repaint();
-                                   }),
-      highsAttachment(parameter(apvts, PluginParameters::REVERB_HIGHS),
-                      [this](float value)
-                      {
-                          highs = value;
-                          repaint();
-                      }),
-      mixAttachment(parameter(apvts, PluginParameters::REVERB_MIX),
-                    [this](float value)
-                    {
-                        mix = value;
-                        repaint();
-                    }),
+    : apvts(state),
+      lowsAttachment(parameterOf(apvts, PluginParameters::REVERB_LOWS), storeAndRepaint(lows, *this)),
+      highsAttachment(parameterOf(apvts, PluginParameters::REVERB_HIGHS), storeAndRepaint(highs, *this)),
+      mixAttachment(parameterOf(apvts, PluginParameters::REVERB_MIX), storeAndRepaint(mix, *this)),
       responseThread(apvts, 48000)
 {
     lowsAttachment.sendInitialUpdate();

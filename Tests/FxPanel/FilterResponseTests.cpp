@@ -13,30 +13,11 @@
 using fxpaneltest::mouseEvent;
 using fxpaneltest::ThemedHost;
 
+using fxpaneltest::parameterValue;
+using fxpaneltest::setParameter;
+
 namespace
 {
-void setParameter(TovrelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-float parameterValue(TovrelAudioProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-std::vector<juce::Point<float>> points(const juce::Path& path)
-{
-    std::vector<juce::Point<float>> result;
-    for (juce::Path::Iterator it(path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
-            it.elementType == juce::Path::Iterator::lineTo)
-            result.push_back({it.x1, it.y1});
-    return result;
-}
-
 constexpr int width = 498;
 constexpr int height = 103;
 
@@ -78,7 +59,7 @@ TEST(FilterResponseCurve, FlatAtZeroDecibelsWithTheBarOpeningsAtTheirLevel)
 {
     ViewRig rig;
     const auto drawing = rig.view.createDrawing((float)width, (float)height);
-    const auto curve = points(drawing.curve);
+    const auto curve = fxpaneltest::pathPoints(drawing.curve);
     ASSERT_EQ(curve.size(), (size_t)width);
     for (const auto& p : curve)
         ASSERT_NEAR(p.y, 0.40625f * height, 0.01f) << p.x;
@@ -99,17 +80,17 @@ TEST(FilterResponseCurve, FlatAtZeroDecibelsWithTheBarOpeningsAtTheirLevel)
 TEST(FilterResponseCurve, TheCurveIsTheEqualisersOwnMagnitude)
 {
     ViewRig rig;
-    setParameter(rig.processor, PluginParameters::EQ_LOW_GAIN, -18.0f);
-    setParameter(rig.processor, PluginParameters::EQ_MID_GAIN, 12.0f);
-    setParameter(rig.processor, PluginParameters::EQ_HIGH_GAIN, 4.0f);
-    setParameter(rig.processor, PluginParameters::EQ_LOW_FREQ, 150.0f);
-    setParameter(rig.processor, PluginParameters::EQ_HIGH_FREQ, 5000.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_LOW_GAIN, -18.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_MID_GAIN, 12.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_HIGH_GAIN, 4.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ, 150.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ, 5000.0f);
 
     BandEQ reference;
     reference.initialize(1, 48000);
     reference.updateParams(150.0f, 5000.0f, -18.0f, 12.0f, 4.0f);
 
-    const auto curve = points(rig.view.createDrawing((float)width, (float)height).curve);
+    const auto curve = fxpaneltest::pathPoints(rig.view.createDrawing((float)width, (float)height).curve);
     const auto bounds = rig.view.getLocalBounds().toFloat();
     for (const int x : {0, 60, 150, 250, 320, 400, width - 1})
     {
@@ -130,8 +111,8 @@ TEST(FilterResponseCurve, RatesAndSizesThatWouldDivideByZeroDrawSoundPictures)
     // fallback rate.
     ViewRig unprepared(0);
     ViewRig prepared(48000);
-    const auto a = points(unprepared.view.createDrawing((float)width, (float)height).curve);
-    const auto b = points(prepared.view.createDrawing((float)width, (float)height).curve);
+    const auto a = fxpaneltest::pathPoints(unprepared.view.createDrawing((float)width, (float)height).curve);
+    const auto b = fxpaneltest::pathPoints(prepared.view.createDrawing((float)width, (float)height).curve);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_NEAR(a[i].y, b[i].y, 1.0e-4f);
@@ -159,8 +140,8 @@ TEST(FilterResponseBars, GrabbedWithinTenPixelsAndNotBeyond)
     EXPECT_EQ(rig.view.getClosestPartInRange(high + 12, 50), FilterResponse::NONE);
 
     // Close together: the nearer bar wins.
-    setParameter(rig.processor, PluginParameters::EQ_LOW_FREQ, 600.0f);
-    setParameter(rig.processor, PluginParameters::EQ_HIGH_FREQ, 700.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ, 600.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ, 700.0f);
     const float a = rig.barX(600.0f), b = rig.barX(700.0f);
     EXPECT_EQ(rig.view.getClosestPartInRange((int)std::floor(a), 50), FilterResponse::LOW_CUTOFF_BAR);
     EXPECT_EQ(rig.view.getClosestPartInRange((int)std::ceil(b), 50), FilterResponse::HIGH_CUTOFF_BAR);
@@ -170,16 +151,17 @@ TEST(FilterResponseBars, DraggingStopsAtEachCutoffsLimitsSoTheBarsNeverCross)
 {
     ViewRig rig;
     rig.drag(rig.barX(200.0f), {100.0f, 300.0f, (float)width + 50.0f});
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_LOW_FREQ), 600.0f);
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_HIGH_FREQ), 2000.0f); // untouched
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 600.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ),
+                    2000.0f); // untouched
 
     rig.drag(rig.barX(2000.0f), {200.0f, -40.0f});
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_HIGH_FREQ), 700.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 700.0f);
 
     // The low bar follows the pointer inside its range.
     const float target = rig.barX(400.0f);
     rig.drag(rig.barX(600.0f), {target});
-    EXPECT_NEAR(parameterValue(rig.processor, PluginParameters::EQ_LOW_FREQ), 400.0f, 12.0f);
+    EXPECT_NEAR(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 400.0f, 12.0f);
 }
 
 TEST(FilterResponseBars, WhileDraggingTheHelpTextNamesTheDraggedCutoff)
@@ -196,7 +178,7 @@ TEST(FilterResponseBars, WhileDraggingTheHelpTextNamesTheDraggedCutoff)
 TEST(FilterResponseBars, ADoubleClickResetsACutoffInOneUndoStep)
 {
     ViewRig rig;
-    setParameter(rig.processor, PluginParameters::EQ_HIGH_FREQ, 6000.0f);
+    setParameter(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ, 6000.0f);
     ASSERT_TRUE(fxpaneltest::waitUntilStored(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ));
     rig.processor.undoManager.clearUndoHistory();
 
@@ -207,18 +189,18 @@ TEST(FilterResponseBars, ADoubleClickResetsACutoffInOneUndoStep)
     rig.view.mouseDown(mouseEvent(rig.view, at, at, 2));
     rig.view.mouseDoubleClick(mouseEvent(rig.view, at, at, 2));
     rig.view.mouseUp(mouseEvent(rig.view, at, at, 2));
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_HIGH_FREQ), 2000.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 2000.0f);
 
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }, 3000));
     EXPECT_EQ(rig.processor.undoManager.getUndoDescriptions().size(), 1);
     rig.processor.undoManager.undo();
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_HIGH_FREQ), 6000.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 6000.0f);
 
     // Away from both bars nothing happens.
     const juce::Point<float> away{5.0f, 40.0f};
     rig.view.mouseDoubleClick(mouseEvent(rig.view, away, away, 2));
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_HIGH_FREQ), 6000.0f);
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_LOW_FREQ), 200.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 6000.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 200.0f);
 }
 
 TEST(FilterResponseBars, ADisabledViewStartsNoDrag)
@@ -226,7 +208,7 @@ TEST(FilterResponseBars, ADisabledViewStartsNoDrag)
     ViewRig rig;
     rig.view.setEnabled(false);
     rig.drag(rig.barX(200.0f), {400.0f});
-    EXPECT_FLOAT_EQ(parameterValue(rig.processor, PluginParameters::EQ_LOW_FREQ), 200.0f);
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 200.0f);
     rig.view.mouseMove(mouseEvent(rig.view, {rig.barX(200.0f), 40.0f}));
     EXPECT_EQ(rig.view.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
 }

@@ -14,20 +14,11 @@ using fxpaneltest::mouseEvent;
 using fxpaneltest::ThemedHost;
 using PluginParameters::FxTypes;
 
+using fxpaneltest::parameterValue;
+using fxpaneltest::setParameter;
+
 namespace
 {
-void setParameter(TovrelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-float parameterValue(TovrelAudioProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
 /** Counts the values a parameter is given. */
 struct ChangeCounter : juce::AudioProcessorParameter::Listener
 {
@@ -91,7 +82,7 @@ TEST(FxChainOrder, EveryFxOrderingValueShowsItsOrderAndEncodesBack)
     ChainRig rig;
     for (int code = 0; code < 24; ++code)
     {
-        setParameter(rig.processor, PluginParameters::FX_PERM, (float)code);
+        setParameter(rig.processor.apvts, PluginParameters::FX_PERM, (float)code);
         const auto expected = PluginParameters::decodeFxPermutation(code);
         EXPECT_EQ(rig.shownOrder(), expected) << code;
 
@@ -105,9 +96,9 @@ TEST(FxChainOrder, ValueZeroAndValueTwentyThree)
 {
     using namespace PluginParameters;
     ChainRig rig;
-    setParameter(rig.processor, FX_PERM, 0.0f);
+    setParameter(rig.processor.apvts, FX_PERM, 0.0f);
     EXPECT_EQ(rig.shownOrder(), (std::array<int, 4>{DISTORTION, CHORUS, REVERB, EQ}));
-    setParameter(rig.processor, FX_PERM, 23.0f);
+    setParameter(rig.processor.apvts, FX_PERM, 23.0f);
     EXPECT_EQ(rig.shownOrder(), (std::array<int, 4>{EQ, REVERB, CHORUS, DISTORTION}));
 }
 
@@ -128,7 +119,8 @@ TEST(FxChainDrag, AReorderingDragWritesOneValueAsOneUndoStep)
 {
     ChainRig rig;
     auto& perm = *rig.processor.apvts.getParameter(PluginParameters::FX_PERM);
-    setParameter(rig.processor, PluginParameters::FX_PERM, 0.0f); // distortion, chorus, reverb, equaliser
+    setParameter(rig.processor.apvts, PluginParameters::FX_PERM,
+                 0.0f); // distortion, chorus, reverb, equaliser
     testsupport::pumpMessages(100);
     rig.processor.undoManager.clearUndoHistory();
     ChangeCounter counter(perm);
@@ -139,13 +131,13 @@ TEST(FxChainDrag, AReorderingDragWritesOneValueAsOneUndoStep)
     EXPECT_EQ(rig.shownOrder(), (std::array<int, 4>{CHORUS, REVERB, DISTORTION, EQ}));
     EXPECT_EQ(counter.changes, 1);
     EXPECT_EQ(counter.gestures, 1);
-    EXPECT_EQ((int)parameterValue(rig.processor, FX_PERM),
+    EXPECT_EQ((int)parameterValue(rig.processor.apvts, FX_PERM),
               encodeFxPermutation({CHORUS, REVERB, DISTORTION, EQ}));
 
     ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }, 3000));
     EXPECT_EQ(rig.processor.undoManager.getUndoDescriptions().size(), 1);
     rig.processor.undoManager.undo();
-    EXPECT_EQ((int)parameterValue(rig.processor, FX_PERM), 0);
+    EXPECT_EQ((int)parameterValue(rig.processor.apvts, FX_PERM), 0);
     EXPECT_EQ(rig.shownOrder(), (std::array<int, 4>{DISTORTION, CHORUS, REVERB, EQ}));
 }
 
@@ -195,7 +187,8 @@ TEST(FxChainDrag, AHostChangeDuringADragKeepsTheDraggedModuleInHand)
     module.mouseDrag(event);
     rig.chain.mouseDrag(event);
 
-    setParameter(rig.processor, PluginParameters::FX_PERM, 23.0f); // equaliser, reverb, chorus, distortion
+    setParameter(rig.processor.apvts, PluginParameters::FX_PERM,
+                 23.0f); // equaliser, reverb, chorus, distortion
     const auto back = mouseEvent(module, {(float)(550 - module.getX()), 10.0f}, {100.0f, 10.0f});
     module.mouseDrag(back);
     rig.chain.mouseDrag(back);

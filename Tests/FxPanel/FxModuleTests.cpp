@@ -10,14 +10,10 @@
 using fxpaneltest::mouseEvent;
 using fxpaneltest::ThemedHost;
 
+using fxpaneltest::setParameter;
+
 namespace
 {
-void setParameter(TovrelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 struct DragRecorder : FxDragTarget
 {
     void dragStarted(juce::Component*, const juce::MouseEvent&) override { ++started; }
@@ -107,9 +103,9 @@ TEST(FxModuleSwitch, TheEnableParameterEnablesTheVisualiserRotariesAndLabels)
     };
 
     EXPECT_TRUE(allEnabled(false)); // "Reverb Enabled" is off by default
-    setParameter(rig.processor, PluginParameters::REVERB_ENABLED, 1.0f);
+    setParameter(rig.processor.apvts, PluginParameters::REVERB_ENABLED, 1.0f);
     EXPECT_TRUE(allEnabled(true));
-    setParameter(rig.processor, PluginParameters::REVERB_ENABLED, 0.0f);
+    setParameter(rig.processor.apvts, PluginParameters::REVERB_ENABLED, 0.0f);
     EXPECT_TRUE(allEnabled(false));
 }
 
@@ -150,7 +146,7 @@ TEST(FxModuleDrag, OnlyTheTitleBarOfTheModuleItselfStartsADrag)
 TEST(FxModuleDrag, ADragOnARotarysValueTextTurnsTheRotary)
 {
     ModuleRig rig;
-    setParameter(rig.processor, PluginParameters::REVERB_ENABLED, 1.0f);
+    setParameter(rig.processor.apvts, PluginParameters::REVERB_ENABLED, 1.0f);
     auto& module = *rig.module;
     auto& rotary = *module.getRotaries()[0];
     juce::Component* text = nullptr;

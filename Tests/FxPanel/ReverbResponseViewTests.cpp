@@ -28,16 +28,6 @@ bool waitForResponse(ReverbResponse& view)
     }
     return false;
 }
-
-std::vector<juce::Point<float>> points(const juce::Path& path)
-{
-    std::vector<juce::Point<float>> result;
-    for (juce::Path::Iterator it(path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
-            it.elementType == juce::Path::Iterator::lineTo)
-            result.push_back({it.x1, it.y1});
-    return result;
-}
 } // namespace
 
 TEST(ReverbResponseView, ShowsTheRenderedEnvelopeMirroredAboutTheCentre)
@@ -45,14 +35,14 @@ TEST(ReverbResponseView, ShowsTheRenderedEnvelopeMirroredAboutTheCentre)
     TovrelAudioProcessor processor;
     ReverbResponse view(processor.apvts);
     // Until the first response arrives the envelope lies on the centre line.
-    for (const auto& p : points(view.createEnvelope(300.0f, 100.0f)))
+    for (const auto& p : fxpaneltest::pathPoints(view.createEnvelope(300.0f, 100.0f)))
         EXPECT_FLOAT_EQ(p.y, 50.0f);
 
     ASSERT_TRUE(waitForResponse(view));
     EXPECT_EQ(view.getDisplayBuffer().getNumSamples(), 48000);
 
     // 300 pixels: 150 points of 320 samples each, out and back.
-    const auto envelope = points(view.createEnvelope(300.0f, 100.0f));
+    const auto envelope = fxpaneltest::pathPoints(view.createEnvelope(300.0f, 100.0f));
     ASSERT_EQ(envelope.size(), 300u);
     EXPECT_FLOAT_EQ(envelope[149].x, 298.0f);
     for (size_t k = 0; k < 150; ++k)
@@ -68,7 +58,7 @@ TEST(ReverbResponseView, LowsAndHighsScaleTheEnvelopeFromAFifthToWhole)
 
     const auto heightAbove = [&]
     {
-        const auto envelope = points(view.createEnvelope(300.0f, 100.0f));
+        const auto envelope = fxpaneltest::pathPoints(view.createEnvelope(300.0f, 100.0f));
         return 50.0f - envelope[1].y;
     };
     setParameter(processor.apvts, PluginParameters::REVERB_LOWS, 1.0f);

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <vector>
 
 namespace fxpaneltest
 {
@@ -80,6 +81,17 @@ inline float parameterValue(juce::AudioProcessorValueTreeState& apvts, const juc
 {
     auto* parameter = apvts.getParameter(id);
     return parameter->convertFrom0to1(parameter->getValue());
+}
+
+/** The points a path passes through, in order. */
+inline std::vector<juce::Point<float>> pathPoints(const juce::Path& path)
+{
+    std::vector<juce::Point<float>> result;
+    for (juce::Path::Iterator it(path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
+            it.elementType == juce::Path::Iterator::lineTo)
+            result.push_back({it.x1, it.y1});
+    return result;
 }
 
 /** Waits until the parameter tree's state holds the parameter's value: the tree takes parameter changes on

@@ -13,39 +13,22 @@
 
 using fxpaneltest::ThemedHost;
 
+using fxpaneltest::setParameter;
+
 namespace
 {
-void setParameter(TovrelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 /** The y of every point of a path, in order. */
 std::vector<float> ys(const juce::Path& path)
 {
     std::vector<float> result;
-    for (juce::Path::Iterator it(path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath ||
-            it.elementType == juce::Path::Iterator::lineTo)
-            result.push_back(it.y1);
+    for (const auto& point : fxpaneltest::pathPoints(path))
+        result.push_back(point.y);
     return result;
 }
 
 bool allFinite(const std::vector<float>& ys)
 {
     return std::all_of(ys.begin(), ys.end(), [](float y) { return std::isfinite(y); });
-}
-
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 constexpr int viewWidth = 498;
@@ -59,16 +42,16 @@ TEST(DistortionVisualizerTest, TheSameParametersDrawTheSamePictureEveryTime)
     DistortionVisualizer view(processor.apvts, 48000);
     host.host(view, {0, 0, viewWidth, viewHeight});
 
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, 0.7f);
-    setParameter(processor, PluginParameters::DISTORTION_MIX, 0.6f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, 0.7f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_MIX, 0.6f);
     const auto first = testsupport::renderComponent(view, viewWidth, viewHeight);
-    EXPECT_TRUE(sameImages(first, testsupport::renderComponent(view, viewWidth, viewHeight)));
+    EXPECT_TRUE(testsupport::sameImages(first, testsupport::renderComponent(view, viewWidth, viewHeight)));
 
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, -0.4f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, -0.4f);
     const auto other = testsupport::renderComponent(view, viewWidth, viewHeight);
-    EXPECT_FALSE(sameImages(first, other));
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, 0.7f);
-    EXPECT_TRUE(sameImages(first, testsupport::renderComponent(view, viewWidth, viewHeight)));
+    EXPECT_FALSE(testsupport::sameImages(first, other));
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, 0.7f);
+    EXPECT_TRUE(testsupport::sameImages(first, testsupport::renderComponent(view, viewWidth, viewHeight)));
     testsupport::writeSnapshot(first, "fxpanel/distortion");
 }
 
@@ -76,11 +59,11 @@ TEST(DistortionVisualizerTest, WithoutWetSignalTheCurveIsTheTestWaveWhateverTheD
 {
     TovrelAudioProcessor processor;
     DistortionVisualizer view(processor.apvts, 48000);
-    setParameter(processor, PluginParameters::DISTORTION_MIX, 0.0f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_MIX, 0.0f);
     // The make-up gain below density 0 scales the dry wave, and the drawing's normalisation removes it.
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, 0.0f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, 0.0f);
     const auto neutral = view.sampleCurve(300.0f, 100.0f);
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, -0.5f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, -0.5f);
     const auto starved = view.sampleCurve(300.0f, 100.0f);
     ASSERT_EQ(neutral.size(), 3000u);
     ASSERT_EQ(starved.size(), neutral.size());
@@ -126,21 +109,21 @@ TEST(ChorusVisualizerTest, RateDepthAndCentreDelayShapeTheCurve)
         return count;
     };
 
-    setParameter(processor, PluginParameters::CHORUS_CENTER_DELAY, 0.0f);
-    setParameter(processor, PluginParameters::CHORUS_DEPTH, 1.0f);
-    setParameter(processor, PluginParameters::CHORUS_RATE, 1.0f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_CENTER_DELAY, 0.0f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_DEPTH, 1.0f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_RATE, 1.0f);
     auto y = view.sampleCurve(w, h);
     EXPECT_EQ(crossingsOfCentre(y), 2); // 1.5 periods from the centre line
     EXPECT_NEAR(*std::min_element(y.begin(), y.end()), 225.0f - 125.0f, 0.5f);
     EXPECT_NEAR(*std::max_element(y.begin(), y.end()), 225.0f + 125.0f, 0.5f);
 
-    setParameter(processor, PluginParameters::CHORUS_RATE, 20.0f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_RATE, 20.0f);
     EXPECT_EQ(crossingsOfCentre(view.sampleCurve(w, h)), 59); // 30 periods
 
     // Depth 0.01 swings about 9.9 units; a centre delay of 100 ms (99.9 as the chorus takes it) lifts the
     // centre to about 323 units above the bottom.
-    setParameter(processor, PluginParameters::CHORUS_DEPTH, 0.01f);
-    setParameter(processor, PluginParameters::CHORUS_CENTER_DELAY, 100.0f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_DEPTH, 0.01f);
+    setParameter(processor.apvts, PluginParameters::CHORUS_CENTER_DELAY, 100.0f);
     y = view.sampleCurve(w, h);
     const float top = *std::min_element(y.begin(), y.end());
     const float bottom = *std::max_element(y.begin(), y.end());
@@ -156,7 +139,7 @@ TEST(CurvePath, LeavesOutOnlyPointsThatLieOnTheLineWithinATwentiethOfAPixel)
     TovrelAudioProcessor processor;
     ChorusVisualizer chorus(processor.apvts, 48000);
     DistortionVisualizer distortion(processor.apvts, 48000);
-    setParameter(processor, PluginParameters::DISTORTION_DENSITY, 0.8f);
+    setParameter(processor.apvts, PluginParameters::DISTORTION_DENSITY, 0.8f);
     for (const auto& sampled : {chorus.sampleCurve(498.0f, 103.0f), distortion.sampleCurve(498.0f, 103.0f)})
     {
         const auto path = makeCurvePath(sampled);
