@@ -14,7 +14,9 @@ juce::String firstLoadable(const TovrelAudioProcessor& processor, const juce::St
 
 bool TovrelAudioProcessorEditor::isInterestedInFileDrag(const juce::StringArray& files)
 {
-    return firstLoadable(processor, files).isNotEmpty() && !processor.deviceRecorder.shouldRecord.load();
+    // Nothing is loaded past an open prompt or into a recording.
+    return firstLoadable(processor, files).isNotEmpty() && !prompt.isPromptOpen() &&
+           !processor.deviceRecorder.shouldRecord.load();
 }
 
 void TovrelAudioProcessorEditor::fileDragEnter(const juce::StringArray& files, int, int)

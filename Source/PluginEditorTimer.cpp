@@ -23,10 +23,11 @@ void TovrelAudioProcessorEditor::timerCallback()
         loadSample();
         const auto path = pluginState.filePath.load();
         if (fileSelector.getCurrentFileText() != path)
-        {
             fileSelector.setCurrentFile(juce::File(path), true, juce::dontSendNotification);
+        // Also a file chosen in the selector itself, which the selector listed already, is kept for the next
+        // window.
+        if (pluginState.recentFiles.load() != fileSelector.getRecentlyUsedFilenames())
             pluginState.recentFiles.store(fileSelector.getRecentlyUsedFilenames());
-        }
         resized();
     }
 

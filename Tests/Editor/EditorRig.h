@@ -24,6 +24,13 @@ struct EditorRig
         EXPECT_NE(editor, nullptr);
     }
 
+    /** Clicks a button as the user does (the click arrives through the message loop). */
+    static void click(juce::Button& button)
+    {
+        button.triggerClick();
+        testsupport::pumpMessages(20);
+    }
+
     /** Runs the editor's timer once, as the 60 Hz tick does. */
     void tick(int times = 1)
     {
