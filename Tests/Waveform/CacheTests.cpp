@@ -4,15 +4,22 @@
 
 namespace
 {
-juce::AudioBuffer<float> randomBuffer(int channels, int length, juce::int64 seed)
+/** Random values in -1..1 (offset a little per channel), from a small xorshift generator: fast enough to
+    fill tens of millions of samples under the sanitizers. */
+juce::AudioBuffer<float> randomBuffer(int channels, int length, juce::uint32 seed)
 {
     juce::AudioBuffer<float> buffer(channels, length);
-    juce::Random random(seed);
+    juce::uint32 state = seed * 2654435761u + 1u;
     for (int c = 0; c < channels; ++c)
     {
         auto* data = buffer.getWritePointer(c);
         for (int i = 0; i < length; ++i)
-            data[i] = random.nextFloat() * 2.0f - 1.0f + 0.1f * (float)c;
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            data[i] = (float)(state >> 8) / (float)(1u << 23) - 1.0f + 0.1f * (float)c;
+        }
     }
     return buffer;
 }
@@ -22,18 +29,19 @@ Extremes bruteForce(const juce::AudioBuffer<float>& buffer, bool mono, int start
 {
     Extremes e;
     const int channels = buffer.getNumChannels();
+    const auto* const* data = buffer.getArrayOfReadPointers();
     for (int i = start; i < start + count; ++i)
     {
         if (mono)
         {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)
-                sum += buffer.getSample(c, i);
+                sum += data[c][i];
             e.include({sum, sum});
         }
         else
             for (int c = 0; c < channels; ++c)
-                e.include({buffer.getSample(c, i), buffer.getSample(c, i)});
+                e.include({data[c][i], data[c][i]});
     }
     if (mono)
         e = {e.lowest / (float)channels, e.highest / (float)channels};
@@ -84,7 +92,7 @@ class CacheAgainstSamples : public ::testing::TestWithParam<CacheCase>
 TEST_P(CacheAgainstSamples, EveryEntryHoldsTheExtremesOfItsBlock)
 {
     const auto [channels, length] = GetParam();
-    const auto buffer = randomBuffer(channels, length, length * 7 + channels);
+    const auto buffer = randomBuffer(channels, length, (juce::uint32)(length * 7 + channels));
     WaveformCache cache;
     cache.update(buffer, 0, length);
     expectLevelsMatch(cache, buffer);

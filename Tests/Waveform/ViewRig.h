@@ -39,6 +39,40 @@ struct Host : public ThemedParent
     juce::Component* navigator = nullptr;
 };
 
+/** One processor for every view test of the program: building a prepared processor with its 256 voices is
+    what a view test would spend most of its time on (seconds under the sanitizers). Each rig starts it from
+    its defaults; it goes before JUCE shuts down. */
+class SharedProcessor : public ::testing::Environment
+{
+public:
+    static TovrelAudioProcessor& get()
+    {
+        if (processor == nullptr)
+            processor = testsupport::makeProcessor();
+        return *processor;
+    }
+
+    /** Every parameter at its default, every voice stopped, no pinning, the first channel in front. */
+    static TovrelAudioProcessor& reset()
+    {
+        auto& p = get();
+        p.haltVoices();
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost(parameter->getDefaultValue());
+        p.pluginState.pinView.store(false);
+        p.pluginState.primaryChannel.store(0);
+        p.undoManager.clearUndoHistory();
+        return p;
+    }
+
+    void TearDown() override { processor.reset(); }
+
+private:
+    static inline std::unique_ptr<TovrelAudioProcessor> processor;
+};
+
+inline auto* const sharedProcessorEnvironment = ::testing::AddGlobalTestEnvironment(new SharedProcessor);
+
 struct ViewRig
 {
     explicit ViewRig(juce::AudioBuffer<float> audio = testsupport::makeSignal(2, 48000, 48000.0),
@@ -102,7 +136,7 @@ struct ViewRig
     }
 
     ScopedDefaultLookAndFeel<> installed;
-    std::unique_ptr<TovrelAudioProcessor> processor = testsupport::makeProcessor();
+    TovrelAudioProcessor* processor = &SharedProcessor::reset();
     GestureCounter uiUpdates{*processor->apvts.getParameter(PluginParameters::State::UI_DUMMY_PARAM)};
     Host host;
     SampleNavigator navigator{processor->apvts, processor->pluginState, processor->samplerVoices};
