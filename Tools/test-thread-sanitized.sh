@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with clang and ThreadSanitizer and runs the tests that exercise threads: loading, saving
-# and restoring, recording, pitch detection, the track poll, the host battery and the effects panel.
+# and restoring, recording, pitch detection, the track poll, the host battery, the effects panel, the editor,
+# and the editor in a real window (on a virtual display) with voices playing on a host audio thread.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 TOVREL_BUILD="$TOVREL_ROOT/build-tsan"
