@@ -50,7 +50,8 @@ void loadAndHash(benchmark::State& state)
     auto processor = testsupport::makeProcessor();
     for (auto _ : state)
     {
-        if (!testsupport::loadAndWait(*processor, longWav()))
+        // A minute, as for the restores below: a busy machine may take far longer than usual.
+        if (!testsupport::loadAndWait(*processor, longWav(), true, {}, false, 60000))
             state.SkipWithError("load failed");
     }
 }

@@ -1,5 +1,6 @@
 #include "ReverbResponseThread.h"
 
+#include "Components/ParameterFollow.h"
 #include "PluginParameters.h"
 
 #include <algorithm>
@@ -7,26 +8,19 @@
 
 namespace
 {
-juce::RangedAudioParameter& parameter(const juce::AudioProcessorValueTreeState& apvts, const juce::String& id)
-{
-    auto* found = apvts.getParameter(id);
-    jassert(found != nullptr);
-    return *found;
-}
-
 /** Samples rendered between two looks at the stop request: a stop never waits for more than this. */
 constexpr int renderSlice = 2048;
 } // namespace
 
 ReverbResponseThread::ReverbResponseThread(const juce::AudioProcessorValueTreeState& apvts, int rate)
     : juce::Thread("Reverb_Response_Thread"), sampleRate(rate),
-      sizeAttachment(parameter(apvts, PluginParameters::REVERB_SIZE),
+      sizeAttachment(parameterOf(apvts, PluginParameters::REVERB_SIZE),
                      [this](float value) { parameterChanged(size, value); }),
-      dampingAttachment(parameter(apvts, PluginParameters::REVERB_DAMPING),
+      dampingAttachment(parameterOf(apvts, PluginParameters::REVERB_DAMPING),
                         [this](float value) { parameterChanged(damping, value); }),
-      predelayAttachment(parameter(apvts, PluginParameters::REVERB_PREDELAY),
+      predelayAttachment(parameterOf(apvts, PluginParameters::REVERB_PREDELAY),
                          [this](float value) { parameterChanged(predelay, value); }),
-      mixAttachment(parameter(apvts, PluginParameters::REVERB_MIX),
+      mixAttachment(parameterOf(apvts, PluginParameters::REVERB_MIX),
                     [this](float value) { parameterChanged(mix, value); }),
       impulse(1, std::max(0, (int)((float)(10 * sampleRate) / 10.0f)))
 {

@@ -52,8 +52,6 @@ void BungeeStretcher::reset(int newSampleRate)
     chunk = {};
     input.setSize(0, 0, false, false, true);
     outputIndex = 0;
-    fedFrom = 0;
-    fedTo = INT_MAX;
 }
 
 void BungeeStretcher::setOutputRate(int newOutputRate)
@@ -77,8 +75,6 @@ void BungeeStretcher::createInstance(int inputRate)
     request = {};
     chunk = {};
     outputIndex = 0;
-    fedFrom = 0;
-    fedTo = INT_MAX;
 
     const int channels = sample.getNumChannels();
     const bool spareFits = spare != nullptr && spareRates.input == inputRate &&
@@ -172,15 +168,16 @@ void BungeeStretcher::initialize(long double position, float newPitch, float new
     request = {start, getGrainSpeed(), getGrainPitch(), true};
     functions->preroll(instance.get(), request);
 
-    // Only what lies ahead of the start position in playing direction is fed, for the pre-roll and for the
-    // grains after it that still reach back across the start: nothing from before the start ever sounds.
+    // The pre-roll is fed only what lies ahead of the start position in playing direction, so that its
+    // grains never sound what comes before the start. The grains after it read the sample as it is: those
+    // that still reach back across the start hear the audio there, which the playback carries on.
     const int length = sample.getNumSamples();
     const bool reverse = request.speed < 0.0;
-    fedFrom = reverse ? 0 : clampedFrame(std::ceil(start), length);
-    fedTo = reverse ? clampedFrame(std::floor(start) + 1.0, length) : INT_MAX;
+    const int fedFrom = reverse ? 0 : clampedFrame(std::ceil(start), length);
+    const int fedTo = reverse ? clampedFrame(std::floor(start) + 1.0, length) : INT_MAX;
 
     for (int grain = 0; grain < MAX_PREROLL_GRAINS && !chunkCovers(start); ++grain)
-        runGrain();
+        runGrain(fedFrom, fedTo);
 
     // The frame of the chunk whose source position is the start position. With speed 0 every frame of the
     // chunk has the same position, so the first one serves.
@@ -211,7 +208,7 @@ bool BungeeStretcher::chunkCovers(double position) const noexcept
     return std::min(first, second) <= position && position <= std::max(first, second);
 }
 
-void BungeeStretcher::runGrain() noexcept
+void BungeeStretcher::runGrain(int fedFrom, int fedTo) noexcept
 {
     void* state = instance.get();
     const auto range = functions->specifyGrain(state, request, 0.0);
@@ -250,7 +247,7 @@ float BungeeStretcher::pull(juce::AudioBuffer<float>& stash, int frameIndex) noe
         // Speed and pitch changes reach the instance here, with the next grain.
         request.speed = getGrainSpeed();
         request.pitch = getGrainPitch();
-        runGrain();
+        runGrain(0, INT_MAX);
         outputIndex = 0;
     }
 
@@ -289,6 +286,4 @@ void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
     std::swap(chunk, other.chunk);
     std::swap(input, other.input);
     std::swap(outputIndex, other.outputIndex);
-    std::swap(fedFrom, other.fedFrom);
-    std::swap(fedTo, other.fedTo);
 }

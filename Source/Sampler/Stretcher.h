@@ -3,7 +3,6 @@
 #include <grainstretch/GrainStretch.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <climits>
 #include <memory>
 
 namespace stretching
@@ -50,7 +49,8 @@ public:
     void setPitchAndSpeed(float newPitch, float newSpeed) noexcept;
 
     /** Prepares the stretcher so that the next frame it hands out is the stretched sound at source
-       `position`; nothing from before that position sounds. When the pitch needs another declared input rate
+       `position`; the pre-roll is fed nothing from before that position (the grains after it read the sample
+       as it is). When the pitch needs another declared input rate
        than the current instance has, a new instance is created, unless `mayReplaceInstance` is false (as
        during a block): then the instance is kept and the grains are asked relative to its rate. */
     void initialize(long double position, float newPitch, float newSpeed, bool mayReplaceInstance = true);
@@ -97,7 +97,7 @@ private:
     void updateRatios(float newPitch, float newSpeed) noexcept;
     /** Specifies, feeds, analyses and synthesises one grain for the current request, then advances it. Frames
         outside the sample, and outside [fedFrom, fedTo), are fed as silence. */
-    void runGrain() noexcept;
+    void runGrain(int fedFrom, int fedTo) noexcept;
     bool chunkCovers(double position) const noexcept;
 
     const juce::AudioBuffer<float>& sample;
@@ -119,7 +119,4 @@ private:
     grainstretch::OutputChunk chunk{};
     juce::AudioBuffer<float> input;
     int outputIndex = 0;
-    // Source frames this playback may feed: what lies ahead of the start position in playing direction.
-    int fedFrom = 0;
-    int fedTo = INT_MAX;
 };

@@ -220,6 +220,55 @@ TEST_P(StartPosition, FirstPulledFrameIsTheSoundAtTheStartPosition)
 
 INSTANTIATE_TEST_SUITE_P(Stretcher, StartPosition, ::testing::Values(0.0, 1.0, 1000.0, 4097.0, 12345.0));
 
+struct LeadInCase
+{
+    float pitch;
+    float speed;
+};
+
+class LeadIn : public ::testing::TestWithParam<LeadInCase>
+{
+};
+
+// Only the pre-roll is fed silence before the start position. The grains after it that still reach back
+// across the start hear the sample there, so a note started inside a sound carries on that sound: with
+// grains that close together (pitch above 1, or speed below 1) the first grain's worth of output depends on
+// what lies before the start.
+TEST_P(LeadIn, GrainsAfterThePrerollHearTheSampleBeforeTheStart)
+{
+    const auto& k = GetParam();
+    const int start = 50000;
+    const auto whole = sine(1, 4 * rate, 440.0);
+    auto leadInSilenced = whole;
+    leadInSilenced.clear(0, 0, start);
+
+    // A note start, and the restart of a head that was playing elsewhere (a loop wrap or an end-portion
+    // jump).
+    for (const bool restart : {false, true})
+    {
+        juce::AudioBuffer<float> outputs[2];
+        const juce::AudioBuffer<float>* samples[2] = {&whole, &leadInSilenced};
+        for (int v = 0; v < 2; ++v)
+        {
+            BungeeStretcher s(*samples[v], rate);
+            s.setOutputRate(rate);
+            if (restart)
+            {
+                s.initialize(100000.0L, k.pitch, k.speed);
+                pullFrames(s, 1, 3000);
+            }
+            s.initialize((long double)start, k.pitch, k.speed, !restart);
+            outputs[v] = pullFrames(s, 1, 4096);
+        }
+        EXPECT_GT(largestDifference(outputs[0].getReadPointer(0), outputs[1].getReadPointer(0), 4096), 0.01f)
+            << restart;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretcher, LeadIn,
+                         ::testing::Values(LeadInCase{2.0f, 0.5f}, LeadInCase{1.5f, 1.0f},
+                                           LeadInCase{1.0f, 0.5f}, LeadInCase{3.0f, 1.0f}));
+
 // A voice's stretcher plays note after note: each starts at its own start position, wherever the last one
 // was, and in either direction.
 TEST(StartPosition, EveryPlaybackStartsAtItsStartPosition)
@@ -248,6 +297,9 @@ class NoPrerollSound : public ::testing::TestWithParam<NoPrerollSoundCase>
 {
 };
 
+// The pre-roll analyses frames before the start but is fed silence there. With grains as far apart as these,
+// no grain after it reaches back across the start, so nothing before the start sounds at all (closer grains
+// hear it: see LeadIn).
 TEST_P(NoPrerollSound, NothingBeforeTheStartPositionSounds)
 {
     const auto& k = GetParam();
@@ -264,7 +316,6 @@ TEST_P(NoPrerollSound, NothingBeforeTheStartPositionSounds)
 INSTANTIATE_TEST_SUITE_P(Stretcher, NoPrerollSound,
                          ::testing::Values(NoPrerollSoundCase{1.0f, 1.0f, 1.0e-5f},
                                            NoPrerollSoundCase{0.5f, 1.0f, 1.0e-5f},
-                                           NoPrerollSoundCase{2.0f, 0.5f, 1.0e-5f},
                                            NoPrerollSoundCase{0.03f, 1.0f, 1.0e-5f}));
 
 // A voice's stretcher plays note after note: what the last note left in the instance never sounds in the

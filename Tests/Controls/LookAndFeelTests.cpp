@@ -27,17 +27,6 @@ bool hasInk(const juce::Image& image, juce::Rectangle<int> area, juce::Colour in
     return false;
 }
 
-bool sameImages(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
-
 /** The rows of the middle column where the curve is drawn, as the mean row. */
 float curveRowAtMiddle(const juce::Image& image, juce::Colour ink)
 {
@@ -185,16 +174,19 @@ TEST(RotaryDrawing, TheIconReplacesTheUnitAndLargeTimesShowTheGreaterUnit)
         render("Playback Speed", 1.0,
                props({{ComponentProps::ROTARY_ICON, icon()}, {ComponentProps::ROTARY_UNIT, "x"}}));
     const auto withUnit = render("Playback Speed", 1.0, props({{ComponentProps::ROTARY_UNIT, "x"}}));
-    EXPECT_TRUE(sameImages(withIcon, withIconAndUnit));
-    EXPECT_FALSE(sameImages(withIcon, withUnit));
+    EXPECT_TRUE(testsupport::sameImages(withIcon, withIconAndUnit));
+    EXPECT_FALSE(testsupport::sameImages(withIcon, withUnit));
 
     const auto times =
         props({{ComponentProps::ROTARY_UNIT, "ms"}, {ComponentProps::ROTARY_GREATER_UNIT, "sec"}});
     const auto onlySec = props({{ComponentProps::ROTARY_UNIT, "sec"}});
     const auto onlyMs = props({{ComponentProps::ROTARY_UNIT, "ms"}});
-    EXPECT_TRUE(sameImages(render("Attack Time", 1500.0, times), render("Attack Time", 1500.0, onlySec)));
-    EXPECT_TRUE(sameImages(render("Attack Time", 1000.0, times), render("Attack Time", 1000.0, onlySec)));
-    EXPECT_TRUE(sameImages(render("Attack Time", 999.0, times), render("Attack Time", 999.0, onlyMs)));
+    EXPECT_TRUE(testsupport::sameImages(render("Attack Time", 1500.0, times),
+                                        render("Attack Time", 1500.0, onlySec)));
+    EXPECT_TRUE(testsupport::sameImages(render("Attack Time", 1000.0, times),
+                                        render("Attack Time", 1000.0, onlySec)));
+    EXPECT_TRUE(
+        testsupport::sameImages(render("Attack Time", 999.0, times), render("Attack Time", 999.0, onlyMs)));
 }
 
 TEST(RotaryLayout, TheValueSitsInsideTheKnobAboveTheUnit)
@@ -310,7 +302,7 @@ TEST(EnvelopeCurves, StraightAtZeroBentToOppositeSidesForOppositeShapes)
     {
         const auto straight = render(*rig, 0.0);
         // Within 0.001 of 0 the curve is the straight line itself.
-        EXPECT_TRUE(sameImages(straight, render(*rig, 0.0005)));
+        EXPECT_TRUE(testsupport::sameImages(straight, render(*rig, 0.0005)));
         EXPECT_NEAR(curveRowAtMiddle(straight, ink), 50.0f, 2.0f);
 
         const auto up = curveRowAtMiddle(render(*rig, 5.0), ink);
@@ -400,6 +392,15 @@ TEST(FileSelector, TheBrowseButtonIsThePlusIconRightOfTheName)
 
     const auto image = testsupport::renderComponent(selector, 300, 40);
     EXPECT_TRUE(hasInk(image, browse->getBounds(), defaultTheme.foreground, 10));
+
+    // A palette change rebuilds the button; one rebuilt while the selector is disabled looks disabled at
+    // once.
+    selector.setEnabled(false);
+    selector.sendLookAndFeelChange();
+    const auto centre = browse->getBounds().toFloat().getCentre(); // the middle of the plus
+    const auto dimmed = testsupport::pixelAt(testsupport::renderComponent(selector, 300, 40), centre);
+    EXPECT_NEAR(dimmed.getAlpha(), 128, 2);
+    EXPECT_TRUE(testsupport::colourNear(dimmed.withAlpha(1.0f), defaultTheme.foreground));
 }
 
 TEST(ComboBoxText, EditableOnDoubleClickOnlyAndCutWithAnEllipsis)

@@ -4,6 +4,7 @@
 #include "Components/ReverbResponseThread.h"
 #include "PluginParameters.h"
 #include "PluginProcessor.h"
+#include "ViewRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,10 @@
 #include <cmath>
 #include <thread>
 
+using fxpaneltest::setParameter;
+
 namespace
 {
-void setParameter(TovrelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 double energy(const juce::AudioBuffer<float>& buffer, int start, int end)
 {
     double sum = 0.0;
@@ -89,11 +86,11 @@ TEST(ReverbResponseRender, AtFortyEightKilohertzTheChirpLastsFiftyMillisecondsOf
 TEST(ReverbResponseRender, TheResponseFollowsSizeDampingPredelayAndMix)
 {
     TovrelAudioProcessor processor;
-    setParameter(processor, PluginParameters::REVERB_SIZE, 60.0f);
-    setParameter(processor, PluginParameters::REVERB_PREDELAY, 200.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_SIZE, 60.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_PREDELAY, 200.0f);
 
     // Mix 0: the dry chirp passes at unity and nothing follows it.
-    setParameter(processor, PluginParameters::REVERB_MIX, 0.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_MIX, 0.0f);
     const auto dry = referenceResponse(processor);
     ReverbResponseThread chirpOnly(processor.apvts);
     for (int i = 0; i < 240; ++i)
@@ -101,20 +98,20 @@ TEST(ReverbResponseRender, TheResponseFollowsSizeDampingPredelayAndMix)
     EXPECT_LT(energy(dry, 240, 48000), 1.0e-9);
 
     // Mix 1: no dry chirp; the wet tail starts after the 200 ms predelay (960 samples at 4800 Hz).
-    setParameter(processor, PluginParameters::REVERB_MIX, 1.0f);
-    setParameter(processor, PluginParameters::REVERB_DAMPING, 10.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_MIX, 1.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_DAMPING, 10.0f);
     const auto longTail = referenceResponse(processor);
     EXPECT_LT(energy(longTail, 0, 950), 1.0e-9);
     EXPECT_GT(energy(longTail, 960, 48000), 1.0);
 
     // More damping, shorter tail.
-    setParameter(processor, PluginParameters::REVERB_DAMPING, 90.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_DAMPING, 90.0f);
     const auto shortTail = referenceResponse(processor);
     EXPECT_LT(energy(shortTail, 9600, 48000), 0.01 * energy(longTail, 9600, 48000));
 
     // "Reverb Lows" and "Reverb Highs" only scale the drawing: the rendered response ignores them.
-    setParameter(processor, PluginParameters::REVERB_LOWS, 0.0f);
-    setParameter(processor, PluginParameters::REVERB_HIGHS, 0.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_LOWS, 0.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_HIGHS, 0.0f);
     EXPECT_TRUE(sameSamples(referenceResponse(processor), shortTail));
 }
 
@@ -138,11 +135,11 @@ TEST(ReverbResponseRender, ARateOfZeroRendersNothingAndDoesNotFail)
 TEST(ReverbResponseThreadTest, StartingRendersOnceWithTheCurrentValues)
 {
     TovrelAudioProcessor processor;
-    setParameter(processor, PluginParameters::REVERB_SIZE, 30.0f);
+    setParameter(processor.apvts, PluginParameters::REVERB_SIZE, 30.0f);
     ReverbResponseThread thread(processor.apvts);
     // Changes before the start are all taken by the first render.
     for (int i = 0; i < 20; ++i)
-        setParameter(processor, PluginParameters::REVERB_SIZE, 40.0f + (float)i);
+        setParameter(processor.apvts, PluginParameters::REVERB_SIZE, 40.0f + (float)i);
     const auto expected = referenceResponse(processor);
 
     thread.startThread();
@@ -161,7 +158,7 @@ TEST(ReverbResponseThreadTest, TwentyQuickChangesCauseAtMostOneFurtherRenderWith
     ASSERT_EQ(collectResponses(thread, newest, [](auto&) { return true; }), 1);
 
     for (int i = 0; i < 20; ++i)
-        setParameter(processor, PluginParameters::REVERB_SIZE, 20.0f + 3.0f * (float)i);
+        setParameter(processor.apvts, PluginParameters::REVERB_SIZE, 20.0f + 3.0f * (float)i);
     const auto expected = referenceResponse(processor);
 
     // The first change may start a render while the others arrive; the others then make one more.
@@ -180,8 +177,8 @@ TEST(ReverbResponseThreadTest, ChangesOfLowsAndHighsRenderNothing)
     juce::AudioBuffer<float> newest;
     ASSERT_EQ(collectResponses(thread, newest, [](auto&) { return true; }), 1);
 
-    setParameter(processor, PluginParameters::REVERB_LOWS, 0.1f);
-    setParameter(processor, PluginParameters::REVERB_HIGHS, 0.9f);
+    setParameter(processor.apvts, PluginParameters::REVERB_LOWS, 0.1f);
+    setParameter(processor.apvts, PluginParameters::REVERB_HIGHS, 0.9f);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(drainResponses(thread), 0);
 }
@@ -195,7 +192,7 @@ TEST(ReverbResponseThreadTest, StopsCleanlyWhateverItIsDoing)
         ReverbResponseThread thread(processor.apvts);
         thread.startThread();
         if (round % 2 == 1)
-            setParameter(processor, PluginParameters::REVERB_SIZE, 10.0f + (float)round);
+            setParameter(processor.apvts, PluginParameters::REVERB_SIZE, 10.0f + (float)round);
         std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 8)));
         ASSERT_TRUE(thread.stopThread(5000)) << round;
         EXPECT_FALSE(thread.isThreadRunning());

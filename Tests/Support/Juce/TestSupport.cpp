@@ -124,12 +124,12 @@ std::unique_ptr<TovrelAudioProcessor> makeProcessor(double sampleRate, int block
 }
 
 bool loadAndWait(TovrelAudioProcessor& processor, const juce::File& file, bool resetParameters,
-                 const juce::String& expectedHash, bool allowMismatch)
+                 const juce::String& expectedHash, bool allowMismatch, int timeoutMs)
 {
     std::optional<bool> result;
     processor.loadSampleFromPath(file.getFullPathName(), resetParameters, expectedHash, allowMismatch,
                                  [&](bool loaded) { result = loaded; });
-    pumpUntil([&] { return result.has_value(); });
+    pumpUntil([&] { return result.has_value(); }, timeoutMs);
     return result.value_or(false);
 }
 } // namespace testsupport

@@ -49,9 +49,10 @@ bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 /** A processor built in the test process, prepared for playback. */
 std::unique_ptr<TovrelAudioProcessor> makeProcessor(double sampleRate = 48000.0, int blockSize = 512);
 
-/** Loads a file through the processor's real loader and waits for the result; returns the callback's flag. */
+/** Loads a file through the processor's real loader and waits for the result (false once timeoutMs pass);
+    returns the callback's flag. */
 bool loadAndWait(TovrelAudioProcessor& processor, const juce::File& file, bool resetParameters = true,
-                 const juce::String& expectedHash = {}, bool allowMismatch = false);
+                 const juce::String& expectedHash = {}, bool allowMismatch = false, int timeoutMs = 10000);
 
 /** File dialogs that answer from a script instead of showing anything. */
 class ScriptedDialogs : public FileDialogs
@@ -67,7 +68,13 @@ public:
         juce::MessageManager::callAsync([callback, answer] { callback(answer); });
     }
 
+    void tell(const juce::String& title, const juce::String& message) override
+    {
+        told.add(title + ": " + message);
+    }
+
     juce::Array<juce::File> answers; // an empty File cancels
+    juce::StringArray told;          // what the user was told
     juce::StringArray titles;
     juce::StringArray filters;
     int lastFlags = 0;

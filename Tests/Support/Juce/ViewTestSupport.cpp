@@ -89,6 +89,17 @@ juce::Colour pixelAt(const juce::Image& image, juce::Point<float> logical, float
                             juce::roundToInt(logical.y * scale - 0.5f));
 }
 
+bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
 bool coloursMatch(juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs((int)a.getRed() - (int)b.getRed()) <= tolerance &&

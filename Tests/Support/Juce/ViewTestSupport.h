@@ -51,6 +51,9 @@ juce::Colour pixelAt(const juce::Image& image, juce::Point<float> logical, float
 /** Whether two colours differ by at most `tolerance` in each of their four channels. */
 bool coloursMatch(juce::Colour a, juce::Colour b, int tolerance = 3);
 
+/** Whether two images have the same size and the same pixels. */
+bool sameImages(const juce::Image& a, const juce::Image& b);
+
 /** Like coloursMatch, for gtest: the message names both colours. */
 ::testing::AssertionResult colourNear(juce::Colour actual, juce::Colour expected, int tolerance = 3);
 
