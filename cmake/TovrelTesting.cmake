@@ -1,12 +1,13 @@
 # Adding a test program and adding a benchmark program: every folder under Tests/ and Benchmarks/ uses these.
 #
-#   tovrel_add_test(<name> [JUCE] SOURCES <file>... [LIBS <target>...] [DEFINITIONS <name=value>...]
+#   tovrel_add_test(<name> [JUCE] [X_DISPLAY] SOURCES <file>... [LIBS <target>...] [DEFINITIONS <name=value>...]
 #                   [LABELS <label>...] [TIMEOUT <seconds>])
 #
 # A GoogleTest program that ctest runs. With JUCE it is one of the plug-in's tests: its main starts JUCE's
 # message machinery, and it links tovrel_juce_test_support (the plug-in's code, the host kit and the shared
 # rigs); it is left out of a libraries-only build (so set what it needs through these arguments, not on the
-# target afterwards). Without JUCE it links GoogleTest's own main only.
+# target afterwards). Without JUCE it links GoogleTest's own main only. With X_DISPLAY it runs on a virtual
+# X display of its own (xvfb-run), for what needs real windows: keyboard focus, the mouse over a component.
 #
 #   tovrel_add_benchmark(<name> [JUCE] SOURCES <file>... [LIBS <target>...] [DEFINITIONS <name=value>...])
 #
@@ -17,7 +18,7 @@
 # What both share: the program from its sources, with the main of its kind, its libraries and definitions.
 # Makes nothing where the program needs JUCE and the build has none.
 function(tovrel_add_program name juce_main plain_main)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "JUCE" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;LABELS")
+    cmake_parse_arguments(PARSE_ARGV 3 arg "JUCE;X_DISPLAY" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;LABELS")
     if(arg_JUCE AND NOT TARGET tovrel_core)
         return()
     endif()
@@ -36,8 +37,12 @@ function(tovrel_add_test name)
     if(NOT TARGET ${name})
         return()
     endif()
-    cmake_parse_arguments(PARSE_ARGV 1 arg "JUCE" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;LABELS")
-    add_test(NAME ${name} COMMAND ${name})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "JUCE;X_DISPLAY" "TIMEOUT" "SOURCES;LIBS;DEFINITIONS;LABELS")
+    if(arg_X_DISPLAY)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
     if(arg_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${arg_TIMEOUT})

@@ -68,7 +68,13 @@ public:
         juce::MessageManager::callAsync([callback, answer] { callback(answer); });
     }
 
+    void tell(const juce::String& title, const juce::String& message) override
+    {
+        told.add(title + ": " + message);
+    }
+
     juce::Array<juce::File> answers; // an empty File cancels
+    juce::StringArray told;          // what the user was told
     juce::StringArray titles;
     juce::StringArray filters;
     int lastFlags = 0;
