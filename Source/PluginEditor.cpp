@@ -306,6 +306,10 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
 TovrelAudioProcessorEditor::~TovrelAudioProcessorEditor()
 {
     stopTimer();
+    openGLContext.detach();
+    // Nobody drains the recording queue once the window is gone; a recording still running goes on, and a
+    // window opened again shows it from then on.
+    processor.deviceRecorder.sendToQueue = false;
     // Their look-and-feels are members built after them, and go first.
     attackCurveRotary.setLookAndFeel(nullptr);
     releaseCurveRotary.setLookAndFeel(nullptr);

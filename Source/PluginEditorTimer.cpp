@@ -81,11 +81,19 @@ void TovrelAudioProcessorEditor::timerCallback()
     else if (sampleEditor.isRecordingMode() && prompt.isPromptOpen())
         prompt.closePrompt();
 
+    if (recordingActive)
+        processor.deviceRecorder.sendToQueue = true; // a window opened during a recording draws it from here
+
     if (wheelDebounce.tick(pluginState.viewStart.load(), pluginState.viewEnd.load(),
                            juce::Component::isMouseButtonDownAnywhere()))
         uiDummyParam.sendUIUpdate();
 
     enablementChanged();
+
+    // REAPER draws plug-in windows slowly with the software renderer: hand this one to OpenGL, once.
+    if (hostType == juce::PluginHostType::Reaper && !openGLContext.isAttached())
+        if (auto* peer = getPeer(); peer != nullptr && peer->getCurrentRenderingEngine() == 0)
+            openGLContext.attachTo(*getTopLevelComponent());
 }
 
 std::vector<std::pair<juce::Component*, ControlGroups>> TovrelAudioProcessorEditor::groupedControls()

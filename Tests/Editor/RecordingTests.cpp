@@ -154,3 +154,38 @@ TEST(PitchDetection, ARegionOfAToneIsAnalysedAndTheSampleRetuned)
     EXPECT_NEAR(semitones->load() + cents->load() / 100.0f, 7.0f, 0.1f);
 }
 } // namespace
+
+namespace
+{
+TEST(Lifetime, TheHostMayCloseTheWindowWhileALoadARecordingOrADetectionRuns)
+{
+    RecordingRig rig;
+    // A recording running when the window closes goes on, and ends into the sample.
+    EditorRig::click(rig.editor->recordButton);
+    ASSERT_TRUE(rig.tickUntil([&] { return rig.editor->recordedSamples > 0; }));
+    rig.editor.reset();
+    testsupport::pumpMessages(100);
+    rig.open();
+    ASSERT_TRUE(rig.tickUntil([&] { return rig.editor->prompt.isPromptOpen(); }));
+    rig.editor->prompt.closePrompt();
+    ASSERT_TRUE(rig.tickUntil([&] { return rig.processor->sampleBuffer.getNumSamples() > 0; }));
+
+    // A load and a detection that end after the window closed.
+    const auto file = rig.temp.file("tone.wav");
+    ASSERT_TRUE(hostkit::writeWav(file, hostkit::pluckedTone(48000.0), 48000.0));
+    rig.editor->filesDropped({file.getFullPathName()}, 5, 5);
+    rig.editor.reset();
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return rig.processor->pluginState.filePath.load() == file.getFullPathName(); }));
+
+    rig.open();
+    rig.tick();
+    EditorRig::click(rig.editor->detectButton);
+    rig.processor->startPitchDetectionRoutine(0, 40000);
+    rig.editor.reset();
+    testsupport::pumpMessages(300);
+    rig.open();
+    rig.tick();
+    EXPECT_EQ(rig.editor->currentSampleHash, rig.processor->pluginState.sampleHash.load());
+}
+} // namespace
