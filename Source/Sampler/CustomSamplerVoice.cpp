@@ -108,6 +108,7 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
     fxUpdateCountdown = 0;
     context.state = PLAYING;
     context.isAttacking = attackSamples > 0.0f;
+    publishPlayhead();
 }
 
 void CustomSamplerVoice::stopNote(float, bool allowTailOff)
@@ -129,6 +130,7 @@ void CustomSamplerVoice::stopNote(float, bool allowTailOff)
     }
     context.state = STOPPED;
     clearCurrentNote();
+    publishPlayhead();
 }
 
 void CustomSamplerVoice::pitchWheelMoved(int newPitchWheelValue)
@@ -161,6 +163,7 @@ void CustomSamplerVoice::immediateHalt()
 {
     context.state = STOPPED;
     clearCurrentNote();
+    publishPlayhead();
 }
 
 void CustomSamplerVoice::initializeSample()
@@ -281,10 +284,30 @@ float CustomSamplerVoice::getEnvelopeGain() const
     return juce::jlimit(0.0f, 1.0f, attackFactor * releaseFactor);
 }
 
+CustomSamplerVoice::Playhead CustomSamplerVoice::getPlayhead() const noexcept
+{
+    return {publishedPlaying.load(std::memory_order_relaxed),
+            publishedPosition.load(std::memory_order_relaxed), publishedGain.load(std::memory_order_relaxed)};
+}
+
+void CustomSamplerVoice::publishPlayhead() noexcept
+{
+    publishedPosition.store((double)context.position, std::memory_order_relaxed);
+    publishedGain.store(getEnvelopeGain(), std::memory_order_relaxed);
+    publishedPlaying.store(getCurrentlyPlayingSound() != nullptr && context.state != STOPPED,
+                           std::memory_order_relaxed);
+}
+
 //==============================================================================
 // Rendering
 
 void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    renderBlock(output, startSample, numSamples);
+    publishPlayhead();
+}
+
+void CustomSamplerVoice::renderBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     // A stopped voice renders on only while its effect tails ring.
     if (context.state == STOPPED && !(effectsActive && getCurrentlyPlayingSound() != nullptr))
