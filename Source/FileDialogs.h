@@ -17,6 +17,12 @@ public:
        cancel. Opening a dialog replaces the one opened before. */
     virtual void open(const juce::String& title, int flags, const juce::String& filter,
                       ResultCallback callback) = 0;
+
+    /** Tells the user that something failed (a file that could not be written); does not wait. */
+    virtual void tell(const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+    }
 };
 
 /** The operating system's own dialogs, through juce::FileChooser; one dialog object at a time. */

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
+
 void CustomSynthesizer::removeVoiceWithoutDeleting(int index)
 {
     const juce::ScopedLock sl(lock);
@@ -46,6 +48,11 @@ TovrelAudioProcessor::~TovrelAudioProcessor()
 
     for (int i = synth.getNumVoices(); --i >= 0;)
         synth.removeVoiceWithoutDeleting(i);
+
+    // The process-wide default must not outlive the look-and-feel it points at (another instance's editor
+    // may still be open and keep drawing with its own).
+    if (lookAndFeelInstalled && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 bool TovrelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -176,7 +183,11 @@ int TovrelAudioProcessor::visibleSamples() const
 
 juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    // Components bind to the default look-and-feel while they are built; the editor then sets this one on
+    // itself, so that another instance installing its own later changes nothing here.
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    lookAndFeelInstalled = true;
+    return new TovrelAudioProcessorEditor(*this);
 }
 
 //==============================================================================
@@ -333,27 +344,31 @@ void TovrelAudioProcessor::recordingFinished(juce::AudioBuffer<float> recording,
         });
 }
 
-namespace
+bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
 {
-bool writeWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate)
-{
-    if (file == juce::File() || !file.hasWriteAccess())
+    if (file == juce::File() || (file.exists() && !file.hasWriteAccess()))
         return false;
-    auto stream = std::make_unique<juce::FileOutputStream>(file, 16384);
-    if (!stream->openedOk())
-        return false;
-    stream->setPosition(0);
-    stream->truncate();
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
-    if (writer == nullptr)
-        return false;
-    stream.release(); // the writer owns it now
-    return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+    // Written beside the target first: a write that fails (a full disk) leaves a file that was there intact.
+    juce::TemporaryFile temporary(file);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile(), 16384);
+        if (!stream->openedOk())
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), sampleRate, (unsigned int)audio.getNumChannels(), 16, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns it now
+        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+            return false;
+        writer.reset(); // completes the header and closes the file
+    }
+    const auto written = temporary.getFile();
+    if (written.getSize() < 44 + (juce::int64)audio.getNumChannels() * audio.getNumSamples() * 2)
+        return false; // the disk ran full on the way
+    return temporary.overwriteTargetFileWithTemporary();
 }
-} // namespace
 
 void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording,
                                               int sampleRate)
@@ -365,7 +380,7 @@ void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<
         [token, recording, sampleRate](const juce::File& chosen)
         {
             auto alive = token.lock();
-            if (alive == nullptr || !writeWav16(chosen, *recording, sampleRate))
+            if (alive == nullptr || !writeSampleAsWav16(chosen, *recording, sampleRate))
                 return; // cancelled or not writable: the recording is dropped
             (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
         },

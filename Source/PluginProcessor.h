@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CustomLookAndFeel.h"
 #include "DeviceRecorder.h"
 #include "FileDialogs.h"
 #include "PitchDetector.h"
@@ -19,6 +20,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+/** Writes the sample as a 16-bit WAV file (the sample's rate and channels, no metadata). The data goes to a
+    temporary file beside the target first, which replaces the target only once it is complete: false, and
+    the target untouched, when any step fails. */
+bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
 
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
@@ -151,6 +157,9 @@ public:
     bool deviceManagerInitialized = false;
     DeviceRecorder deviceRecorder{deviceManager};
     PitchDetector pitchDetector;
+    /** The editor's look-and-feel; each editor of this processor draws with it, whichever one is the
+        process's default. */
+    CustomLookAndFeel lookAndFeel;
     ReaperVST3Extensions reaperExtensions;
     const juce::String reaperFileKey{"P_EXT:FILE"};
     /** The audio callback's state for comparing the track's file with the loaded one. */
@@ -207,6 +216,8 @@ private:
     static void retireVoices(juce::OwnedArray<CustomSamplerVoice>& voices);
 
     juce::AudioParameterInt* voiceCount = nullptr;
+    /** Whether `lookAndFeel` was ever made the process's default (by opening an editor). */
+    bool lookAndFeelInstalled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TovrelAudioProcessor)
 };

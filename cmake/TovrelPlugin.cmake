@@ -7,6 +7,7 @@ list(FILTER tovrel_core_sources EXCLUDE REGEX "/Source/Vst3(PluginFactory|BlockS
 
 add_library(tovrel_core STATIC ${tovrel_core_sources})
 target_include_directories(tovrel_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_compile_definitions(tovrel_core PRIVATE TOVREL_VERSION_STRING="${PROJECT_VERSION}")
 target_link_libraries(tovrel_core PUBLIC tovrel_juce tovrel_binary_data PRIVATE tovrel_warnings)
 foreach(lib IN ITEMS grainstretch fxcore pitchtrack umbra)
     if(TARGET ${lib})

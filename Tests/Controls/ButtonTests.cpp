@@ -330,6 +330,13 @@ TEST(ChoiceButton, ClickingTheOtherSideSelectsItAsOneUndoStep)
     EXPECT_FALSE(processor.undoManager.canUndo());
     EXPECT_EQ(parameterValue(processor, "Playback Mode"), 0.0f);
     EXPECT_TRUE(choice.leftButton.getToggleState()) << "the undo reached the sides";
+
+    // A click from the keyboard on the selected side leaves it selected and lit.
+    choice.leftButton.triggerClick();
+    testsupport::pumpMessages(50);
+    EXPECT_EQ(parameterValue(processor, "Playback Mode"), 0.0f);
+    EXPECT_TRUE(choice.leftButton.getToggleState());
+    EXPECT_FALSE(choice.rightButton.getToggleState());
 }
 
 TEST(ChoiceButton, FollowsTheHostFromAnyThread)

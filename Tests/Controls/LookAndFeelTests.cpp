@@ -392,6 +392,15 @@ TEST(FileSelector, TheBrowseButtonIsThePlusIconRightOfTheName)
 
     const auto image = testsupport::renderComponent(selector, 300, 40);
     EXPECT_TRUE(hasInk(image, browse->getBounds(), defaultTheme.foreground, 10));
+
+    // A palette change rebuilds the button; one rebuilt while the selector is disabled looks disabled at
+    // once.
+    selector.setEnabled(false);
+    selector.sendLookAndFeelChange();
+    const auto centre = browse->getBounds().toFloat().getCentre(); // the middle of the plus
+    const auto dimmed = testsupport::pixelAt(testsupport::renderComponent(selector, 300, 40), centre);
+    EXPECT_NEAR(dimmed.getAlpha(), 128, 2);
+    EXPECT_TRUE(testsupport::colourNear(dimmed.withAlpha(1.0f), defaultTheme.foreground));
 }
 
 TEST(ComboBoxText, EditableOnDoubleClickOnlyAndCutWithAnEllipsis)

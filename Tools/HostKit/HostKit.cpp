@@ -456,6 +456,23 @@ bool setStateProperties(juce::AudioPluginInstance& plugin,
     return true;
 }
 
+juce::AudioBuffer<float> pluckedTone(double rate)
+{
+    const int length = (int)(1.5 * rate);
+    juce::AudioBuffer<float> audio(2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h)
+                v += std::sin(juce::MathConstants<double>::twoPi * 261.63 * h * t * (1.0 + 0.0005 * c)) /
+                     (h * h) * std::exp(-t * (1.5 + h));
+            audio.setSample(c, i, (float)(0.5 * v * std::min(1.0, t * 400.0)));
+        }
+    return audio;
+}
+
 std::vector<TimedMidi> demoPhrase(double sampleRate)
 {
     const auto at = [sampleRate](double seconds) { return (int)(seconds * sampleRate); };

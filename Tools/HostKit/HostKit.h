@@ -99,6 +99,10 @@ struct TimedMidi
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::vector<TimedMidi>& events,
                                 int numFrames, int blockSize);
 
+/** A decaying tone with a few harmonics, 1.5 seconds long, slightly different on each side: something to
+ * play. */
+juce::AudioBuffer<float> pluckedTone(double sampleRate);
+
 /** A short phrase: a few notes of a rising figure with a final chord. */
 std::vector<TimedMidi> demoPhrase(double sampleRate);
 

@@ -7,8 +7,11 @@
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
 //   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
+//   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER]
+//                      (opens the editor in a real window on the X display, plays, takes screenshots)
 
 #include "HostKit.h"
+#include "WindowCommand.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,6 +27,7 @@ struct Options
     juce::File out;
     juce::File stateFile;
     juce::File reference;
+    juce::File shots;
     juce::StringArray files;
     double tolerance = 1.0e-5;
     int bits = 24;
@@ -61,6 +65,8 @@ bool parse(int argc, char** argv, Options& options)
             options.bits = value().getIntValue();
         else if (arg == "--reference")
             options.reference = juce::File::getCurrentWorkingDirectory().getChildFile(value());
+        else if (arg == "--shots")
+            options.shots = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--tolerance")
@@ -244,20 +250,8 @@ int tone(const Options& options)
         std::cerr << "tone needs --out FILE.wav\n";
         return 2;
     }
-    // A decaying tone with a few harmonics, slightly different on each side.
     const double rate = options.rate;
-    const int length = (int)(1.5 * rate);
-    juce::AudioBuffer<float> audio(2, length);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = i / rate;
-            double v = 0.0;
-            for (int h = 1; h <= 6; ++h)
-                v += std::sin(juce::MathConstants<double>::twoPi * 261.63 * h * t * (1.0 + 0.0005 * c)) /
-                     (h * h) * std::exp(-t * (1.5 + h));
-            audio.setSample(c, i, (float)(0.5 * v * std::min(1.0, t * 400.0)));
-        }
+    const auto audio = hostkit::pluckedTone(rate);
     if (!writeAudio(options.out, audio, rate))
     {
         std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
@@ -348,9 +342,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
     {
-        std::cerr << "usage: tovrel-host info|render|state|tone|compare [--module PATH] [--sample FILE]"
-                     " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
-                     " [--block N] [--bits N] [--tolerance T] [--out FILE] [A.wav B.wav]\n";
+        std::cerr
+            << "usage: tovrel-host info|render|state|tone|compare|window [--module PATH] [--sample FILE]"
+               " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
+               " [--block N] [--bits N] [--tolerance T] [--out FILE] [--shots FOLDER] [A.wav B.wav]\n";
         return 2;
     }
 
@@ -365,6 +360,9 @@ int main(int argc, char** argv)
         return tone(options);
     if (options.command == "compare")
         return compare(options);
+    if (options.command == "window")
+        return runWindowCommand(
+            {options.module, options.sample, options.out, options.shots, options.rate, options.block});
     std::cerr << "unknown command " << options.command << "\n";
     return 2;
 }
