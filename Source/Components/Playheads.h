@@ -15,6 +15,6 @@ template <typename Visit>
 void forEachPlayhead(const juce::OwnedArray<CustomSamplerVoice>& voices, Visit&& visit)
 {
     for (const auto* voice : voices)
-        if (voice->getCurrentlyPlayingSound() != nullptr && voice->context.state != STOPPED)
-            visit(Playhead{voice->context.position, voice->getEnvelopeGain()});
+        if (const auto view = voice->getView(); view.playing)
+            visit(Playhead{view.position, view.envelopeGain});
 }

@@ -90,6 +90,7 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
     fxUpdateCountdown = 0;
     context.state = PLAYING;
     context.isAttacking = attackSamples > 0.0f;
+    publish();
 }
 
 void CustomSamplerVoice::stopNote(float, bool allowTailOff)
@@ -111,6 +112,7 @@ void CustomSamplerVoice::stopNote(float, bool allowTailOff)
     }
     context.state = STOPPED;
     clearCurrentNote();
+    publish();
 }
 
 void CustomSamplerVoice::pitchWheelMoved(int newPitchWheelValue)
@@ -135,6 +137,17 @@ void CustomSamplerVoice::immediateHalt()
 {
     context.state = STOPPED;
     clearCurrentNote();
+    publish();
+}
+
+void CustomSamplerVoice::publish() noexcept
+{
+    const bool sounding = isVoiceActive();
+    const bool playing = sounding && context.state != STOPPED;
+    shownSounding.store(sounding, std::memory_order_relaxed);
+    shownPosition.store((double)context.position, std::memory_order_relaxed);
+    shownEnvelopeGain.store(playing ? getEnvelopeGain() : 0.0f, std::memory_order_relaxed);
+    shownPlaying.store(playing, std::memory_order_relaxed);
 }
 
 void CustomSamplerVoice::initializeSample()
@@ -264,7 +277,12 @@ float CustomSamplerVoice::getEnvelopeGain() const
 
 void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    // A stopped voice renders on only while its effect tails ring.
+    renderBlock(output, startSample, numSamples);
+    publish();
+}
+
+void CustomSamplerVoice::renderBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{ // A stopped voice renders on only while its effect tails ring.
     if (context.state == STOPPED && !(effectsActive && getCurrentlyPlayingSound() != nullptr))
     {
         clearCurrentNote();

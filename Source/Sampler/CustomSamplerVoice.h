@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -79,6 +80,23 @@ public:
     void updateSpeedAndPitch(int midiNote, int wheel);
     /** Envelope gain of the stored context, 0 to 1. */
     float getEnvelopeGain() const;
+
+    /** The voice as the views draw it: whether it plays, where it reads the sample and its envelope gain. */
+    struct View
+    {
+        bool sounding = false; // holds a note (also while only its effect tails still ring)
+        bool playing = false;  // reads the sample
+        long double position = 0;
+        float envelopeGain = 0.0f;
+    };
+    /** What the voice published when a note last started or stopped or a block ended: safe to read on any
+        thread while the audio thread renders the voice. */
+    View getView() const noexcept
+    {
+        return {shownSounding.load(std::memory_order_relaxed), shownPlaying.load(std::memory_order_relaxed),
+                shownPosition.load(std::memory_order_relaxed),
+                shownEnvelopeGain.load(std::memory_order_relaxed)};
+    }
     /** Brings the effects chain into the order of "FX Ordering" (keeps it when the order is unchanged). */
     void initializeFx();
 
@@ -147,6 +165,15 @@ public:
     bool useFastRuns = true;
 
 private:
+    /** renderNextBlock without the publishing. */
+    void renderBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
+    /** Stores what getView() returns (on the thread that changed the voice). */
+    void publish() noexcept;
+    std::atomic<bool> shownSounding{false};
+    std::atomic<bool> shownPlaying{false};
+    std::atomic<double> shownPosition{0.0};
+    std::atomic<float> shownEnvelopeGain{0.0f};
+
     /** Where one playback point reads in the current frame; shared by all channels. */
     struct ReadPoint
     {
