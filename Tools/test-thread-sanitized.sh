@@ -8,7 +8,8 @@ TOVREL_BUILD="$TOVREL_ROOT/build-tsan"
 
 tovrel_install
 CC=clang-14 CXX=clang++-14 tovrel_configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TSAN=ON -DTOVREL_BENCHMARKS=OFF
-concurrency_tests=(plugin_tests loading_tests state_tests recording_tests reaper_tests host_battery_tests fxpanel_tests editor_tests)
+concurrency_tests=(plugin_tests loading_tests state_tests recording_tests reaper_tests host_battery_tests fxpanel_tests
+    editor_tests waveform_thread_tests)
 known="$(ninja -C "$TOVREL_BUILD" -t targets all)"
 targets=()
 for t in "${concurrency_tests[@]}"; do

@@ -121,7 +121,7 @@ void BM_TickWith64Voices(benchmark::State& state)
     }
     int playing = 0;
     for (auto* voice : processor->samplerVoices)
-        playing += voice->getView().playing ? 1 : 0;
+        playing += voice->getPlayhead().playing ? 1 : 0;
     state.counters["voices_playing"] = playing;
 }
 

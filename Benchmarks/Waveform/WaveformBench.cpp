@@ -218,7 +218,7 @@ struct PlayingEditor
     {
         int count = 0;
         for (auto* voice : processor->samplerVoices)
-            count += voice->getCurrentlyPlayingSound() != nullptr ? 1 : 0;
+            count += voice->getPlayhead().playing ? 1 : 0;
         return count;
     }
 

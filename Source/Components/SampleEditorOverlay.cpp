@@ -174,7 +174,7 @@ void SampleEditorOverlay::paintPlayheads(juce::Graphics& g, float bw, bool wavef
     const auto inverse = getTheme().inverse;
     const float poolSize = (float)std::max(1, samplerVoices.size());
     forEachPlayhead(samplerVoices,
-                    [&](const Playhead& playhead)
+                    [&](const CustomSamplerVoice::Playhead& playhead)
                     {
                         meanGain += playhead.envelopeGain / poolSize;
                         if (waveform)

@@ -220,7 +220,7 @@ void SampleNavigator::paintOverChildren(juce::Graphics& g)
     {
         const float width = 0.001485f * w;
         forEachPlayhead(samplerVoices,
-                        [&](const Playhead& playhead)
+                        [&](const CustomSamplerVoice::Playhead& playhead)
                         {
                             const float x = xOf((float)std::ceil(playhead.position));
                             g.setColour(

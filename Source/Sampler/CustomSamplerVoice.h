@@ -48,9 +48,10 @@ struct EffectSlot
 
 /** One voice of the synthesiser: plays the loaded sample for one note.
 
-    The data members are public: the waveform views read `context` (and `getEnvelopeGain()`) directly, and the
-    engine's tests inspect the note's derived values. Everything except those reads happens on the audio
-   thread under the synthesiser's lock, or under the processor's sample lock while no block renders. */
+    The data members are public: the engine's tests inspect the note's derived values. Everything happens on
+    the audio thread under the synthesiser's lock, or under the processor's sample lock while no block
+    renders, except `getPlayhead()`, which any thread may call: the waveform views read it while the voice
+    plays. */
 class CustomSamplerVoice : public juce::SynthesiserVoice
 {
 public:
@@ -81,22 +82,16 @@ public:
     /** Envelope gain of the stored context, 0 to 1. */
     float getEnvelopeGain() const;
 
-    /** The voice as the views draw it: whether it plays, where it reads the sample and its envelope gain. */
-    struct View
+    /** Where the voice reads the sample and how loud its envelope is, as of the last block boundary. */
+    struct Playhead
     {
-        bool sounding = false; // holds a note (also while only its effect tails still ring)
-        bool playing = false;  // reads the sample
-        long double position = 0;
+        bool playing = false; // has a sound and has not stopped
+        double position = 0.0;
         float envelopeGain = 0.0f;
     };
-    /** What the voice published when a note last started or stopped or a block ended: safe to read on any
-        thread while the audio thread renders the voice. */
-    View getView() const noexcept
-    {
-        return {shownSounding.load(std::memory_order_relaxed), shownPlaying.load(std::memory_order_relaxed),
-                shownPosition.load(std::memory_order_relaxed),
-                shownEnvelopeGain.load(std::memory_order_relaxed)};
-    }
+    /** The playhead the audio thread last published (once per block, and when a note starts or stops). Any
+        thread may read it; its fields may come from two neighbouring blocks. */
+    Playhead getPlayhead() const noexcept;
     /** Brings the effects chain into the order of "FX Ordering" (keeps it when the order is unchanged). */
     void initializeFx();
 
@@ -141,8 +136,7 @@ public:
     float attackCurve = 0.0f;
     float releaseCurve = 0.0f;
     float crossfadeLength = 0.0f;
-    /** The playback state as of the last block boundary: what the waveform views read, besides the current
-        sound and `getEnvelopeGain()` (state, position and the envelope's counters). */
+    /** The playback state as of the last block boundary. */
     VoiceContext context;
     bool noteReleased = false;
     juce::AudioBuffer<float> voiceBuffer;
@@ -165,15 +159,6 @@ public:
     bool useFastRuns = true;
 
 private:
-    /** renderNextBlock without the publishing. */
-    void renderBlock(juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples);
-    /** Stores what getView() returns (on the thread that changed the voice). */
-    void publish() noexcept;
-    std::atomic<bool> shownSounding{false};
-    std::atomic<bool> shownPlaying{false};
-    std::atomic<double> shownPosition{0.0};
-    std::atomic<float> shownEnvelopeGain{0.0f};
-
     /** Where one playback point reads in the current frame; shared by all channels. */
     struct ReadPoint
     {
@@ -184,6 +169,9 @@ private:
 
     // Set-up (CustomSamplerVoice.cpp).
     bool isReadyForSample() const noexcept;
+    /** The lowest pitch ratio any note can ask for (the lowest note, wheel and tuning): the stretchers hold
+       an instance ready for it. */
+    float lowestPitch() const noexcept;
     /** Grows the block buffers for a segment longer than they are (only ever past twice the block size). */
     void fitBuffersTo(int numSamples);
 
@@ -224,6 +212,15 @@ private:
     {
         return (float)(noteSampleEnd - noteSampleStart + 1) - crossfadeLength;
     }
+
+    /** Publishes the playhead for the views (audio thread). */
+    void publishPlayhead() noexcept;
+    void renderBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+
+    // The playhead as last published; each field on its own, so reading needs no lock.
+    std::atomic<bool> publishedPlaying{false};
+    std::atomic<double> publishedPosition{0.0};
+    std::atomic<float> publishedGain{0.0f};
 
     juce::AudioBuffer<float> haltScratch; // the hard stop renders its 50 frames here
     float lastGainDb = 0.0f, lastGain = 1.0f;

@@ -3,9 +3,7 @@
 // What the effects panel's views need around them in a test: the plug-in's look-and-feel in force (as the
 // editor installs it) and a parent that provides the palette, and mouse events as JUCE delivers them.
 
-#include "CustomLookAndFeel.h"
-#include "Palette.h"
-#include "ViewTestSupport.h"
+#include "../Controls/ControlsTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,27 +15,14 @@ namespace fxpaneltest
 {
 /** A parent holding a palette, with a look-and-feel of that palette installed as the default while it lives.
     Build it before the views it hosts, so that they bind to its look-and-feel. */
-struct ThemedHost : public juce::Component, public ThemeProvider
+struct ThemedHost : public ScopedDefaultLookAndFeel<>, public ThemedParent
 {
-    explicit ThemedHost(const Colors& colours = defaultTheme) : theme(colours)
+    explicit ThemedHost(const Colors& colours = defaultTheme) : ThemedParent(colours)
     {
-        lookAndFeel.setTheme(colours);
-        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+        ScopedDefaultLookAndFeel<>::lookAndFeel.setTheme(colours);
     }
 
-    ~ThemedHost() override
-    {
-        removeAllChildren();
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    }
-
-    Colors getTheme() const override { return theme; }
-    void setTheme(Colors colours) override
-    {
-        theme = colours;
-        lookAndFeel.setTheme(colours);
-        sendLookAndFeelChange();
-    }
+    ~ThemedHost() override { removeAllChildren(); }
 
     /** Adds the view at these bounds and lets it take the palette. */
     void host(juce::Component& view, juce::Rectangle<int> bounds)
@@ -48,9 +33,6 @@ struct ThemedHost : public juce::Component, public ThemeProvider
         addAndMakeVisible(view);
         sendLookAndFeelChange();
     }
-
-    CustomLookAndFeel lookAndFeel;
-    Colors theme;
 };
 
 /** A mouse event of the main mouse source at `position`, pressed at `downPosition`, both in `component`'s

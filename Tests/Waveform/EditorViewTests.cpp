@@ -217,11 +217,11 @@ TEST(EditorPainting, BarsDimmingAndPlayheadsInThePalettesColours)
     // A voice playing draws its playhead where it reads, in the inverse colour.
     rig.setParameter(PluginParameters::ATTACK, 0.0f);
     rig.play({60}, 20);
-    long double position = -1;
+    double position = -1;
     for (auto* voice : rig.processor->samplerVoices)
-        if (voice->getCurrentlyPlayingSound() != nullptr)
-            position = voice->context.position;
-    ASSERT_GT(position, 12000.0L);
+        if (voice->getPlayhead().playing)
+            position = voice->getPlayhead().position;
+    ASSERT_GT(position, 12000.0);
     image = rig.render();
     const float x = overlay.sampleToPosition((float)std::ceil(position)) + overlay.getBoundsWidth();
     const auto expected =

@@ -1,5 +1,7 @@
+#include "Components/SamplePainter.h"
 #include "Components/WaveformPicture.h"
 #include "TestAudio.h"
+#include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,53 @@ TEST(Snapshots, RendererAtSeveralZooms)
         file.deleteFile();
         juce::FileOutputStream out(file);
         ASSERT_TRUE(png.writeImageToStream(shown, out));
+    }
+}
+} // namespace
+
+namespace
+{
+TEST(Painter, ARecordingThatGrowsInPlaceIsDrawnAsItGrows)
+{
+    ListenableAtomic<int> primary{0};
+    SamplePainter painter(primary, 0.25f, nullptr);
+    painter.setScreenWidth(1920.0f);
+    juce::AudioBuffer<float> recording(1, 96000);
+    recording.clear();
+    painter.setSample(recording);
+
+    const auto topRowCovered = [&]
+    {
+        const auto image = testsupport::renderComponent(painter, 800, 200);
+        int covered = 0;
+        for (int x = 0; x < 800; ++x)
+            covered += image.getPixelAt(x, 12).getAlpha() > 128 ? 1 : 0;
+        return covered;
+    };
+    EXPECT_EQ(topRowCovered(), 0);
+
+    // The first half is recorded: a loud square wave. Only the caches over it are extended.
+    for (int i = 0; i < 48000; ++i)
+        recording.setSample(0, i, (i / 50) % 2 == 0 ? 0.95f : -0.95f);
+    painter.appendToPath(0, 48000);
+    const int covered = topRowCovered();
+    EXPECT_GT(covered, 300);
+    EXPECT_LT(covered, 450);
+}
+
+TEST(Painter, NoWidthOrOnePixelDrawsNothingWrong)
+{
+    ListenableAtomic<int> primary{0};
+    SamplePainter painter(primary, 0.25f, nullptr);
+    auto sample = viewtest::musicLike(48000);
+    painter.setSample(sample);
+    for (int width : {0, 1, 2, 3})
+    {
+        painter.setSize(width, 100);
+        juce::Image image(juce::Image::ARGB, 4, 100, true);
+        juce::Graphics g(image);
+        painter.paintEntireComponent(g, false);
+        EXPECT_GE(painter.getPointPlan().numPoints, 0) << width;
     }
 }
 } // namespace

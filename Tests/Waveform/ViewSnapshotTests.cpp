@@ -36,7 +36,7 @@ TEST(ViewSnapshots, EditorAndNavigatorAtSeveralZoomsInBothPalettes)
     rig.play({}, 10);
     int playing = 0;
     for (auto* voice : rig.processor->samplerVoices)
-        playing += voice->getCurrentlyPlayingSound() != nullptr ? 1 : 0;
+        playing += voice->getPlayhead().playing ? 1 : 0;
     ASSERT_GE(playing, 6);
 
     const Zoom zooms[] = {{"whole", 0, 287999},

@@ -1,0 +1,60 @@
+// The waveform views draw the playing voices on the message thread while the audio thread renders them:
+// run under ThreadSanitizer, this shows that what the views read is safe to read meanwhile.
+
+#include "ViewRig.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using namespace viewtest;
+
+TEST(PlayheadThreads, TheViewsPaintPlayingVoicesWhileTheAudioThreadRendersThem)
+{
+    ViewRig rig;
+    rig.setParameter(PluginParameters::IS_LOOPING, 1.0f);
+    rig.setParameter(PluginParameters::RELEASE, 50.0f);
+    rig.setBounds({0, 47999, 2000, 40000, 0, 47999});
+
+    // The audio thread: notes starting and stopping every few blocks, each voice publishing as it plays.
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> out(2, 256);
+            for (int block = 0; !stop.load(); ++block)
+            {
+                midi.clear();
+                const int note = 40 + (block / 4) % 30;
+                if (block % 4 == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+                if (block % 4 == 3)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, note - 5), 10);
+                rig.processor->processBlock(out, midi);
+                blocks.store(block + 1);
+            }
+        });
+
+    // The message thread: the editor and the navigator painted, frame after frame.
+    int frames = 0;
+    int framesWithPlayheads = 0;
+    const auto until = juce::Time::getMillisecondCounter() + 500;
+    while (juce::Time::getMillisecondCounter() < until || frames < 5)
+    {
+        rig.render();
+        int playing = 0;
+        for (auto* voice : rig.processor->samplerVoices)
+            playing += voice->getPlayhead().playing ? 1 : 0;
+        framesWithPlayheads += playing > 0 ? 1 : 0;
+        ++frames;
+    }
+    stop.store(true);
+    audio.join();
+
+    EXPECT_GT(blocks.load(), 8);
+    EXPECT_GT(framesWithPlayheads, 0);
+}
+} // namespace
