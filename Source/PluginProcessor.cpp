@@ -173,7 +173,9 @@ void TovrelAudioProcessor::haltVoices()
 
 void TovrelAudioProcessor::playVoice()
 {
-    synth.noteOn(0, 70, 1.0f);
+    // On MIDI channel 1: the synthesiser indexes its per-channel pitch wheel by channel - 1, so a note on
+    // channel 0 would read before its table.
+    synth.noteOn(1, 70, 1.0f);
 }
 
 int TovrelAudioProcessor::visibleSamples() const

@@ -108,7 +108,7 @@ public:
 
     /** Stops every voice of the pool at once. */
     void haltVoices();
-    /** Plays a preview note (note 70 at full velocity on MIDI channel 0). */
+    /** Plays a preview note (note 70 at full velocity on MIDI channel 1). */
     void playVoice();
     /** Number of frames in the waveform view. */
     int visibleSamples() const;

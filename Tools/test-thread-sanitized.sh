@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with clang and ThreadSanitizer and runs the tests that exercise threads: loading, saving
 # and restoring, recording, pitch detection, the track poll, the host battery, the effects panel, the editor,
+# the waveform views painting voices that play on another thread,
 # and the editor in a real window (on a virtual display) with voices playing on a host audio thread.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
