@@ -77,6 +77,11 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
 }
 
+bool hasPlayableSampleRate(const juce::AudioFormatReader& reader)
+{
+    return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate;
+}
+
 LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r, bool hash)
     : juce::Thread(name), reader(std::move(r)), computeHash(hash)
 {

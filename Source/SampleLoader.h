@@ -18,6 +18,13 @@ juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer);
 void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes);
 constexpr juce::int64 maxCompressedFramesPerByte = 4096;
 
+/** The sample rates a file may claim: from below the lowest telephone-band rate up to the highest rate any
+    converter records at. A header outside them is broken or forged, and what the plug-in builds for a
+    sample (the time-stretcher's grains and buffers) grows with the rate, so such a file is refused. */
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 768000.0;
+bool hasPlayableSampleRate(const juce::AudioFormatReader& reader);
+
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread
 {

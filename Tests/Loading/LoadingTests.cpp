@@ -403,3 +403,78 @@ TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
         EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
     }
 }
+
+namespace
+{
+struct RateCase
+{
+    const char* name;
+    const char* extension;
+    const char* format;
+    double rate;
+    bool accepted;
+};
+
+const RateCase rateCases[] = {
+    {"wav at the lowest rate", ".wav", "WAV", 1000.0, true},
+    {"wav at 8 kHz", ".wav", "WAV", 8000.0, true},
+    {"wav at 44.1 kHz", ".wav", "WAV", 44100.0, true},
+    {"aiff at 384 kHz", ".aiff", "AIFF", 384000.0, true},
+    {"wav at the highest rate", ".wav", "WAV", 768000.0, true},
+    {"aiff at the highest rate", ".aiff", "AIFF", 768000.0, true},
+    {"wav just below the lowest rate", ".wav", "WAV", 999.0, false},
+    {"wav at 1 Hz", ".wav", "WAV", 1.0, false},
+    {"aiff at 500 Hz", ".aiff", "AIFF", 500.0, false},
+    {"wav just above the highest rate", ".wav", "WAV", 768001.0, false},
+    {"aiff at 1 MHz", ".aiff", "AIFF", 1.0e6, false},
+    {"wav claiming 268 MHz", ".wav", "WAV", 268435456.0, false},
+    {"wav claiming the largest rate its header holds", ".wav", "WAV", 4294967295.0, false},
+};
+} // namespace
+
+TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
+{
+    for (const auto& c : rateCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const auto file = temp.file(juce::String("rate") + c.extension);
+        ASSERT_TRUE(writeAudioFile(file, makeSignal(2, 600, 48000.0), c.rate, c.format, 16));
+
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        const auto previousHash = processor->pluginState.sampleHash.load();
+
+        std::optional<bool> result;
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        if (!c.accepted)
+        {
+            // Refused at once on the calling thread, before anything is read or published.
+            ASSERT_TRUE(result.has_value());
+            EXPECT_FALSE(*result);
+            EXPECT_FALSE(processor->sampleLoader.isLoading.load());
+            EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
+            EXPECT_EQ(processor->bufferSampleRate, 48000.0f);
+            EXPECT_EQ(processor->pluginState.sampleHash.load(), previousHash);
+            EXPECT_EQ(processor->pluginState.filePath.load(), "");
+            EXPECT_EQ(processor->reaperFilePath.get(), "");
+            continue;
+        }
+
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(*result);
+        EXPECT_EQ(processor->sampleBuffer.getNumChannels(), 2);
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 600);
+        EXPECT_EQ(processor->bufferSampleRate, (float)c.rate);
+        EXPECT_EQ(processor->samplerParameters.sampleRate, (int)c.rate);
+        EXPECT_EQ(processor->pluginState.filePath.load(), file.getFullPathName());
+
+        // The sample plays at its rate.
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+        processor->processBlock(block, midi);
+        EXPECT_GT(block.getMagnitude(0, 0, 512), 0.0f);
+    }
+}
