@@ -25,6 +25,39 @@ constexpr double minSampleRate = 1000.0;
 constexpr double maxSampleRate = 768000.0;
 bool hasPlayableSampleRate(const juce::AudioFormatReader& reader);
 
+/** A file's bytes for a reader, noting when the reader finds their end (a read that gets nothing, or an
+    end-of-stream query that says so, as decoders ask before they read on): from then on its decoder has
+    handed out, or holds, everything the file contains, and what it claims beyond is silence it pads. */
+class EndWatchingStream : public juce::InputStream
+{
+public:
+    explicit EndWatchingStream(std::unique_ptr<juce::InputStream> source);
+
+    /** Whether the reader found the end since the last `rearm`. */
+    bool hasFoundEnd() const noexcept { return foundEnd.load(); }
+    /** Forgets what the reader found before (opening a file may look at its end). */
+    void rearm() noexcept { foundEnd = false; }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override;
+    int read(void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 newPosition) override { return source->setPosition(newPosition); }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::atomic<bool> foundEnd{false};
+};
+
+/** Opens a reader for the file as `formats.createReaderFor(file)` does (each format that takes the file's
+    extension, in turn), over an EndWatchingStream, so that the loader reads no further than the data. */
+std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatManager& formats,
+                                                             const juce::File& file);
+
+/** Frames the loader decodes at a time. Once a decoder has found the end of its file it holds at most one
+    coded block (65535 frames at most), so everything the file holds is out a chunk after that. */
+constexpr int loaderChunkFrames = 1 << 16;
+
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread
 {
@@ -41,6 +74,10 @@ public:
     std::atomic<bool> finished{false};
     /** Set once the result was handed to the load callback. */
     bool handedOver = false;
+
+private:
+    /** Decodes into `destination` (sized to the claimed length) chunk by chunk; returns the frames read. */
+    int readData(juce::AudioBuffer<float>& destination);
 };
 
 /** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */
