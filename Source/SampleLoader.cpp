@@ -130,9 +130,19 @@ void LoaderThread::run()
     {
         try
         {
-            // The buffer takes the claimed length, but only the pages the data fills become memory.
-            buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
-            const auto frames = readData(*buffer);
+            // A few chunks first: a file whose data ends early never needs more. One whose data goes on gets
+            // the whole claimed length, and what was read is copied over once.
+            const int first = (int)juce::jmin<juce::int64>(length, firstReadChunks * loaderChunkFrames);
+            buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, first);
+            int frames = readData(*buffer, 0);
+            if (frames == first && first < length && !cancelled.load())
+            {
+                auto whole = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
+                for (int c = 0; c < (int)numChannels; ++c)
+                    whole->copyFrom(c, 0, *buffer, c, 0, frames);
+                buffer = std::move(whole);
+                frames = readData(*buffer, frames);
+            }
             if (frames < buffer->getNumSamples())
                 buffer->setSize((int)numChannels, frames, true);
             if (computeHash)
@@ -151,18 +161,16 @@ void LoaderThread::run()
     signalThreadShouldExit();
 }
 
-int LoaderThread::readData(juce::AudioBuffer<float>& destination)
+int LoaderThread::readData(juce::AudioBuffer<float>& destination, int frames)
 {
     // A file whose header claims more frames than its data holds is padded by its decoder with silence. Once
     // the decoder has found the file's end, the chunk after the current one holds whatever it still had; the
     // rest of the claim is left out.
     auto* watched = dynamic_cast<EndWatchingStream*>(reader->input);
-    if (watched != nullptr)
+    if (watched != nullptr && frames == 0)
         watched->rearm();
 
     const int length = destination.getNumSamples();
-    int chunksAfterEnd = 0;
-    int frames = 0;
     while (frames < length && !cancelled.load())
     {
         if (watched != nullptr && watched->hasFoundEnd() && ++chunksAfterEnd > 1)

@@ -76,8 +76,13 @@ public:
     bool handedOver = false;
 
 private:
-    /** Decodes into `destination` (sized to the claimed length) chunk by chunk; returns the frames read. */
-    int readData(juce::AudioBuffer<float>& destination);
+    /** Decodes chunk by chunk into `destination` from frame `frames` on, to its end or a chunk after the
+        decoder found the file's end; returns the frames read. */
+    int readData(juce::AudioBuffer<float>& destination, int frames);
+
+    /** Chunks the loader decodes into a first buffer, before it trusts the claimed length. */
+    static constexpr int firstReadChunks = 4;
+    int chunksAfterEnd = 0; // chunks begun since the decoder found the file's end
 };
 
 /** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */

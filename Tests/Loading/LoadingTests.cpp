@@ -559,7 +559,7 @@ TEST_P(LongFiles, LoadExactlyAsOneReadOfTheWholeFile)
     const auto& c = GetParam();
     TempFolder temp;
     const auto file = temp.file(juce::String("long") + c.extension);
-    const int frames = 3 * loaderChunkFrames + 123;
+    const int frames = 5 * loaderChunkFrames + 123; // past the loader's first buffer too
     ASSERT_TRUE(writeAudioFile(file, makeSignal(2, frames, 44100.0), 44100.0, c.format, c.bits, c.quality));
     const auto whole = readWhole(file);
     ASSERT_GE(whole.getNumSamples(), frames);
@@ -590,6 +590,7 @@ const ShortDataCase shortDataCases[] = {
     {"header claiming fifty times its frames", 10000, 1.0, 500000},
     {"header claiming three hundred times its frames", 10000, 1.0, 3000000},
     {"file cut after a third", 6 * loaderChunkFrames, 1.0 / 3.0, 0},
+    {"file cut after two thirds, past the first buffer", 12 * loaderChunkFrames, 2.0 / 3.0, 0},
 };
 } // namespace
 
