@@ -1,5 +1,6 @@
 #include "DeviceRecorder.h"
 
+#include <algorithm>
 #include <new>
 
 DeviceRecorder::DeviceRecorder(juce::AudioDeviceManager& manager) : deviceManager(manager)
@@ -93,7 +94,11 @@ void DeviceRecorder::flushAccumulatedBuffer()
         chunk = std::make_unique<juce::AudioBuffer<float>>(accumulationBuffer.getNumChannels(), writePos);
         for (int channel = 0; channel < chunk->getNumChannels(); ++channel)
             chunk->copyFrom(channel, 0, accumulationBuffer, channel, 0, writePos);
-        chunks.reserve(chunks.size() + 1);
+        // Room for the new chunk before it is made part of the recording, so that keeping it cannot fail.
+        // The list grows by doubling: an hour holds some 200,000 chunks, and growing it one at a time would
+        // copy the whole list at every chunk.
+        if (chunks.size() == chunks.capacity())
+            chunks.reserve(std::max<size_t>(256, 2 * chunks.capacity()));
     }
     catch (const std::bad_alloc&)
     {

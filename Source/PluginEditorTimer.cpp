@@ -34,7 +34,7 @@ void TovrelAudioProcessorEditor::timerCallback()
     // Play or halt: the first voice found playing decides.
     const bool wasPlaying = voicesPlaying;
     voicesPlaying = std::any_of(samplerVoices.begin(), samplerVoices.end(),
-                                [](const CustomSamplerVoice* voice) { return voice->isVoiceActive(); });
+                                [](const CustomSamplerVoice* voice) { return voice->getPlayhead().playing; });
     if (voicesPlaying || wasPlaying)
     {
         // The views draw the playheads; one more repaint after the last voice stops clears them.

@@ -9,6 +9,13 @@ void CustomSynthesizer::removeVoiceWithoutDeleting(int index)
         voices.remove(index, false);
 }
 
+void CustomSynthesizer::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const int piece = maxVoiceFrames > 0 ? maxVoiceFrames : numSamples;
+    for (int done = 0; done < numSamples; done += piece)
+        juce::Synthesiser::renderVoices(buffer, startSample + done, juce::jmin(piece, numSamples - done));
+}
+
 TovrelAudioProcessor::TovrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, &undoManager, "Parameters", PluginParameters::createParameterLayout()),
@@ -20,6 +27,8 @@ TovrelAudioProcessor::TovrelAudioProcessor()
 
     deviceRecorder.addListener(this);
     pitchDetector.addListener(this);
+    pluginState.filePath.addListener(&restoredFieldWatcher);
+    pluginState.usingFileReference.addListener(&restoredFieldWatcher);
 
     formatManager.registerBasicFormats();
     fileFilter = juce::WildcardFileFilter(formatManager.getWildcardForAllFormats(), "", "");
@@ -33,6 +42,8 @@ TovrelAudioProcessor::~TovrelAudioProcessor()
     deviceRecorder.removeListener(this);
     pitchDetector.removeListener(this);
     pitchDetector.stopThread(1000);
+    pluginState.filePath.removeListener(&restoredFieldWatcher);
+    pluginState.usingFileReference.removeListener(&restoredFieldWatcher);
     asyncToken.reset();
 
     for (int i = synth.getNumVoices(); --i >= 0;)
@@ -91,6 +102,7 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     retireVoices(old);
 
     synth.setCurrentPlaybackSampleRate(sampleRate);
+    synth.setMaxVoiceFrames(samplesPerBlock);
 }
 
 void TovrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -161,7 +173,9 @@ void TovrelAudioProcessor::haltVoices()
 
 void TovrelAudioProcessor::playVoice()
 {
-    synth.noteOn(0, 70, 1.0f);
+    // On MIDI channel 1: the synthesiser indexes its per-channel pitch wheel by channel - 1, so a note on
+    // channel 0 would read before its table.
+    synth.noteOn(1, 70, 1.0f);
 }
 
 int TovrelAudioProcessor::visibleSamples() const

@@ -34,6 +34,18 @@ public:
 
     /** The lock under which the synthesiser renders and changes its voices. */
     const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    /** The most frames a voice renders at once: the block size the voices were built for (0: no limit). A
+        longer stretch (a host's block longer than it prepared for) is rendered in pieces, so that no voice
+        grows its buffers on the audio thread. */
+    void setMaxVoiceFrames(int frames) noexcept { maxVoiceFrames = juce::jmax(0, frames); }
+
+protected:
+    using juce::Synthesiser::renderVoices;
+    void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+
+private:
+    int maxVoiceFrames = 0;
 };
 
 /** The one sound: every note on every channel plays the loaded sample. */
@@ -96,7 +108,7 @@ public:
 
     /** Stops every voice of the pool at once. */
     void haltVoices();
-    /** Plays a preview note (note 70 at full velocity on MIDI channel 0). */
+    /** Plays a preview note (note 70 at full velocity on MIDI channel 1). */
     void playVoice();
     /** Number of frames in the waveform view. */
     int visibleSamples() const;
@@ -164,13 +176,30 @@ private:
     /** The loaded sample's "File Path" and "Using File Reference" while a restore has stored its own but not
         installed its sample (still loading, a file to locate, or one that did not load): saves write these,
        so that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the
-       restore's apply step and by every installation (under sampleWriteLock). */
+       restore's apply step, by every installation, and as soon as anyone but the restore itself stores
+       either field: from then on a save writes the fields as they stand (under sampleWriteLock). */
     struct PendingRestore
     {
         juce::String filePath;
         bool usingFileReference = false;
     };
     std::optional<PendingRestore> pendingRestore;
+    /** Set while a restore stores its own "File Path" and "Using File Reference" (under sampleWriteLock). */
+    bool storingRestoredFields = false;
+
+    /** Ends the pending restore when "File Path" or "Using File Reference" changes from elsewhere. */
+    struct RestoredFieldWatcher final : ValueListener<juce::String>, ValueListener<bool>
+    {
+        explicit RestoredFieldWatcher(TovrelAudioProcessor& p) : processor(p) {}
+        void valueChanged(ListenableValue<juce::String>&, juce::String) override
+        {
+            processor.restoredFieldChanged();
+        }
+        void valueChanged(ListenableValue<bool>&, bool) override { processor.restoredFieldChanged(); }
+        TovrelAudioProcessor& processor;
+    };
+    RestoredFieldWatcher restoredFieldWatcher{*this};
+    void restoredFieldChanged();
     /** Counts restores: a load that completes after a later restore began installs nothing. */
     std::atomic<juce::uint32> restoreGeneration{0};
     /** Expires with the processor: work posted to the message thread checks it first. */

@@ -310,8 +310,10 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 
     pluginState.width.store((int)root.getProperty(State::WIDTH, 0));
     pluginState.height.store((int)root.getProperty(State::HEIGHT, 0));
+    storingRestoredFields = true;
     pluginState.filePath.store(root.getProperty(State::FILE_PATH, "").toString());
     pluginState.usingFileReference.store((bool)root.getProperty(State::USING_FILE_REFERENCE, false));
+    storingRestoredFields = false;
     pluginState.pinView.store((bool)root.getProperty(State::PIN_VIEW, false));
     pluginState.primaryChannel.store((int)root.getProperty(State::PRIMARY_CHANNEL, 0));
     pluginState.showFx.store((bool)root.getProperty(State::SHOW_FX, false));
@@ -421,4 +423,12 @@ void TovrelAudioProcessor::openMissingFileDialog(const juce::String& missingPath
                                });
         },
         false);
+}
+
+void TovrelAudioProcessor::restoredFieldChanged()
+{
+    // A store on another thread waits here until a restore in progress has stored its own values.
+    const juce::ScopedLock lock(sampleWriteLock);
+    if (!storingRestoredFields)
+        pendingRestore.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileIdentity.h"
 #include "ReaperVST3Extensions.h"
 
 #include <juce_core/juce_core.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 /** The path last exchanged with the host's track. Loads, restores and recordings write it on their own
     threads; the audio callback compares it with the track's file without waiting for them and without ever
@@ -19,9 +21,11 @@ public:
 
     ReaperFilePath& operator=(const juce::String& newPath)
     {
+        fileidentity::NativePath native(newPath);
         {
             const juce::SpinLock::ScopedLockType hold(lock);
             path = newPath;
+            std::swap(nativePath, native);
         }
         generation.fetch_add(1, std::memory_order_release);
         return *this;
@@ -48,19 +52,21 @@ public:
     /** Changes with every write. */
     juce::uint32 getGeneration() const { return generation.load(std::memory_order_acquire); }
 
-    /** Whether `file` is the file this path names (by the file system's identity; a path naming no file has
-        identity 0). Nothing when a writer holds the path at this moment. Does not allocate. */
-    std::optional<bool> tryIsSameFile(const juce::File& file) const
+    /** Whether the file at `utf8Path` is the file this path names (by the file system's identity; a path
+        naming no file has identity 0). Nothing when a writer holds the path at this moment. Does not
+        allocate, on any platform. */
+    std::optional<bool> tryIsSameFile(const char* utf8Path) const
     {
-        const auto identity = file.getFileIdentifier();
+        const auto identity = fileidentity::of(utf8Path);
         const juce::SpinLock::ScopedTryLockType hold(lock);
         if (!hold.isLocked())
             return std::nullopt;
-        return juce::File(path).getFileIdentifier() == identity;
+        return nativePath.identity() == identity;
     }
 
 private:
     juce::String path;
+    fileidentity::NativePath nativePath;
     mutable juce::SpinLock lock;
     std::atomic<juce::uint32> generation{0};
 
@@ -68,7 +74,8 @@ private:
 };
 
 /** The audio callback's look at the host's track. A track string that was already found to name the loaded
-    file is recognised by its bytes, so an unchanged track costs no string and no file-system lookup. */
+    file is recognised by its bytes, so an unchanged track costs no file-system lookup; comparing a changed
+   one allocates nothing either, and only a load it starts builds a string. */
 class ReaperTrackPoll
 {
 public:
@@ -84,8 +91,7 @@ public:
             std::strcmp(text.data(), confirmed.data()) == 0)
             return;
 
-        const auto path = juce::String::fromUTF8(text.data());
-        const auto same = loadedPath.tryIsSameFile(juce::File(path));
+        const auto same = loadedPath.tryIsSameFile(text.data());
         if (!same.has_value())
             return; // asked again at the next block
         if (*same)
@@ -95,7 +101,7 @@ public:
             hasConfirmed = true;
             return;
         }
-        startLoad(path);
+        startLoad(juce::String::fromUTF8(text.data()));
     }
 
 private:

@@ -68,9 +68,11 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
     const bool uncompressed =
         reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
     const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
-    if (uncompressed && bytesPerFrame > 0)
-        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame);
-    else if (!uncompressed)
+    if (uncompressed)
+        // A frame without a whole byte holds nothing (JUCE's readers would divide by its size).
+        reader.lengthInSamples =
+            bytesPerFrame > 0 ? juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame) : 0;
+    else
         // Even digital silence does not compress beyond a few hundred frames per byte.
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
 }

@@ -1,6 +1,7 @@
 // The module's VST3 entry point. JUCE's factory lists the component and the controller; ours forwards to
-// it and adds the compatibility class that tells hosts which older class IDs this plug-in replaces.
-// JUCE's own entry point is compiled under another name (see the plug-in's CMake set-up).
+// it, adds the compatibility class that tells hosts which older class IDs this plug-in replaces, and hands
+// out the component inside a wrapper that keeps oversized host blocks from it (Vst3BlockSplitter.h). JUCE's
+// own entry point is compiled under another name (see the plug-in's CMake set-up).
 
 #include <juce_core/juce_core.h>
 
@@ -8,6 +9,8 @@
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 #undef JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY
 
+#include "CompatibilityJson.h"
+#include "Vst3BlockSplitter.h"
 #include "Vst3Compatibility.h"
 
 #undef GetPluginFactory
@@ -58,7 +61,10 @@ private:
     std::atomic<int> refCount{1};
 };
 
-/** Answers the host with the class IDs the component replaces: none. */
+/** The class IDs of earlier plug-ins that the component replaces, as 32 hex digits: none so far. */
+const juce::StringArray replacedClassIds;
+
+/** Answers the host with the class IDs the component replaces. */
 class CompatibilityInfo final : public RefCounted<IPluginCompatibility>
 {
 public:
@@ -69,8 +75,7 @@ public:
 
         char hex[33]{};
         componentClassId.toString(hex);
-        const auto json = "[{\"New\": \"" + juce::String(hex) + "\", \"Old\": []}]";
-        const auto utf8 = json.toStdString();
+        const auto utf8 = makeCompatibilityJson(hex, replacedClassIds).toStdString();
         int32 written = 0;
         return stream->write(const_cast<char*>(utf8.data()), (int32)utf8.size(), &written);
     }
@@ -155,6 +160,20 @@ public:
             auto* info = new CompatibilityInfo();
             const auto result = info->queryInterface(iid, obj);
             info->release();
+            return result;
+        }
+        if (cid != nullptr && FUnknownPrivate::iidEqual(cid, componentClassId.toTUID()))
+        {
+            Vst::IComponent* component = nullptr;
+            const auto created = juceFactory->createInstance(cid, Vst::IComponent::iid, (void**)&component);
+            if (created != kResultOk || component == nullptr)
+            {
+                *obj = nullptr;
+                return created != kResultOk ? created : kResultFalse;
+            }
+            auto* guarded = splitOversizedBlocks(component);
+            const auto result = guarded->queryInterface(iid, obj);
+            guarded->release();
             return result;
         }
         return juceFactory->createInstance(cid, iid, obj);

@@ -3,7 +3,7 @@
 file(GLOB_RECURSE tovrel_core_sources CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/*.cpp"
     "${CMAKE_SOURCE_DIR}/Source/*.h")
-list(FILTER tovrel_core_sources EXCLUDE REGEX "/Source/Vst3PluginFactory\\.cpp$")
+list(FILTER tovrel_core_sources EXCLUDE REGEX "/Source/Vst3(PluginFactory|BlockSplitter)\\.(cpp|h)$")
 
 add_library(tovrel_core STATIC ${tovrel_core_sources})
 target_include_directories(tovrel_core PUBLIC "${CMAKE_SOURCE_DIR}/Source")
@@ -38,7 +38,8 @@ juce_add_plugin(Tovrel
 target_link_libraries(Tovrel PRIVATE tovrel_core)
 
 # The module exports our factory, which wraps JUCE's: JUCE's entry point is compiled under another name.
-target_sources(Tovrel_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/Source/Vst3PluginFactory.cpp")
+target_sources(Tovrel_VST3 PRIVATE "${CMAKE_SOURCE_DIR}/Source/Vst3PluginFactory.cpp"
+                                   "${CMAKE_SOURCE_DIR}/Source/Vst3BlockSplitter.cpp")
 target_compile_definitions(Tovrel_VST3 PRIVATE GetPluginFactory=juceGetPluginFactory)
 
 set(TOVREL_VST3_PATH "$<GENEX_EVAL:$<TARGET_PROPERTY:Tovrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")

@@ -19,22 +19,26 @@ namespace
 constexpr int RATE = 48000;
 constexpr int WIDTH = 1600, HEIGHT = 800;
 
-/** Ten minutes of a few partials under a slow swell. */
-juce::AudioBuffer<float> tenMinutes()
+/** Ten minutes of a few partials under a slow swell (made once). */
+const juce::AudioBuffer<float>& tenMinutes()
 {
-    const int length = RATE * 600;
-    juce::AudioBuffer<float> b(2, length);
-    for (int c = 0; c < 2; ++c)
+    static const juce::AudioBuffer<float> sample = []
     {
-        auto* d = b.getWritePointer(c);
-        for (int i = 0; i < length; ++i)
+        const int length = RATE * 600;
+        juce::AudioBuffer<float> b(2, length);
+        for (int c = 0; c < 2; ++c)
         {
-            const float t = (float)i / RATE;
-            d[i] = (0.5f + 0.4f * std::sin(0.05f * t + (float)c)) *
-                   (0.5f * std::sin(0.0577f * (float)i) + 0.2f * std::sin(0.313f * (float)i + (float)c));
+            auto* d = b.getWritePointer(c);
+            for (int i = 0; i < length; ++i)
+            {
+                const float t = (float)i / RATE;
+                d[i] = (0.5f + 0.4f * std::sin(0.05f * t + (float)c)) *
+                       (0.5f * std::sin(0.0577f * (float)i) + 0.2f * std::sin(0.313f * (float)i + (float)c));
+            }
         }
-    }
-    return b;
+        return b;
+    }();
+    return sample;
 }
 
 /** A prepared processor holding the 10-minute sample. */
@@ -117,7 +121,7 @@ void BM_TickWith64Voices(benchmark::State& state)
     }
     int playing = 0;
     for (auto* voice : processor->samplerVoices)
-        playing += voice->isVoiceActive() ? 1 : 0;
+        playing += voice->getPlayhead().playing ? 1 : 0;
     state.counters["voices_playing"] = playing;
 }
 

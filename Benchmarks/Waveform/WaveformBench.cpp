@@ -2,15 +2,15 @@
 // into the same 1600 x 400 image.
 //
 //   BM_PlainMinMax        one plain min/max pass over both channels (the yardstick for building the caches)
-//   BM_BuildCaches        building every cache level of the renderer
+//   BM_BuildCaches        building every cache level of the renderer (into the memory of the last build)
+//   BM_BuildCachesFresh   the same into newly allocated memory
 //   BM_ThumbnailFill      filling a juce::AudioThumbnail (512 samples per entry) with the same audio
 //   BM_Repaint/<len>      one full repaint of the waveform with <len> samples in view
 //   BM_ThumbnailDraw/<len> juce::AudioThumbnail::drawChannels of the same view
 //   BM_RepaintUnchanged   a frame in which the waveform did not change: its picture is only copied
 //   BM_Overlay            the waveform editor's overlay (bars, shadows, dimming, playheads) with 64 voices
 //                         really playing in the processor
-//   BM_EditorFrame        the waveform editor's whole frame with those voices: the picture copied, the
-//   overlay
+//   BM_EditorFrame        the waveform editor's whole frame with those voices: picture copied, overlay drawn
 //
 //   cmake --build build --target waveform_bench && build/Benchmarks/Waveform/waveform_bench
 
@@ -111,6 +111,20 @@ void BM_BuildCaches(benchmark::State& state)
     }
     state.SetBytesProcessed((int64_t)state.iterations() * LENGTH * 2 * (int64_t)sizeof(float));
     state.counters["cache_bytes_per_stereo_minute"] = (double)cache.sizeInBytes() / 10.0;
+}
+
+/** The same into caches that take fresh memory each time (the first sample a painter is given): what the
+    system charges to map the pages in comes on top. */
+void BM_BuildCachesFresh(benchmark::State& state)
+{
+    const auto& sample = tenMinutes();
+    for (auto _ : state)
+    {
+        WaveformCache cache;
+        cache.update(sample, 0, LENGTH);
+        benchmark::DoNotOptimize(cache.sizeInBytes());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * LENGTH * 2 * (int64_t)sizeof(float));
 }
 
 void BM_ThumbnailFill(benchmark::State& state)
@@ -261,6 +275,7 @@ void zooms(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_PlainMinMax)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCaches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCachesFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThumbnailFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repaint)->Apply(zooms);
 BENCHMARK(BM_ThumbnailDraw)->Apply(zooms);

@@ -5,7 +5,7 @@
 SampleEditor::SampleEditor(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
                            const juce::OwnedArray<CustomSamplerVoice>& voices,
                            const WheelCallback& wheelCallback)
-    : apvts(tree), pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.25f, &dummyParam),
+    : pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.25f, &dummyParam),
       gainAttachment(ViewParameters::attachGain(tree, painter)),
       monoAttachment(ViewParameters::attachMono(tree, painter)),
       overlay(tree, state, voices, dummyParam, painter), onMouseWheel(wheelCallback)

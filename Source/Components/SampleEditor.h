@@ -45,7 +45,6 @@ public:
 private:
     void showViewOnPainter();
 
-    juce::AudioProcessorValueTreeState& apvts;
     PluginParameters::State& pluginState;
     UIDummyParam dummyParam;
     const juce::AudioBuffer<float>* sample = nullptr;

@@ -18,7 +18,7 @@ bool anyModifier(juce::ModifierKeys mods)
 
 SampleNavigator::SampleNavigator(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
                                  const juce::OwnedArray<CustomSamplerVoice>& voices)
-    : apvts(tree), pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.2f, nullptr),
+    : pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.2f, nullptr),
       gainAttachment(ViewParameters::attachGain(tree, painter)),
       monoAttachment(ViewParameters::attachMono(tree, painter)), samplerVoices(voices),
       isLooping(ViewParameters::findSwitch(tree, PluginParameters::IS_LOOPING)),

@@ -71,7 +71,6 @@ private:
     void recordPinnedPositions();
     void loopSwitched();
 
-    juce::AudioProcessorValueTreeState& apvts;
     PluginParameters::State& pluginState;
     UIDummyParam dummyParam;
     SamplePainter painter;

@@ -8,6 +8,24 @@
 // quiet runs, VoicePlayback.cpp the per-frame path and the state machine, VoiceEffects.cpp the effects chain
 // and envelope, VoiceMixing.cpp the output mix and the halt fade.
 
+namespace
+{
+/** The frequency a note plays at with the wheel at `wheel` (one semitone each way). */
+float playedHz(int midiNote, int wheel) noexcept
+{
+    const double noteHz = juce::MidiMessage::getMidiNoteInHertz(midiNote, 440.0);
+    const float wheelRatio = std::pow(2.0f, ((2.0f * (float)wheel / 16383.0f) - 1.0f) / 12.0f);
+    return (float)noteHz * wheelRatio;
+}
+
+/** The pitch ratio against the sample's own pitch (A4 = 440 Hz) of a played frequency and a tuning. */
+float pitchRatio(float played, int semitones, int cents) noexcept
+{
+    const float tuningRatio = std::pow(2.0f, ((float)semitones + (float)cents / 100.0f) / 12.0f);
+    return played / (440.0f / tuningRatio);
+}
+} // namespace
+
 CustomSamplerVoice::CustomSamplerVoice(const SamplerParameters& p, int size, bool initialize)
     : blockSize(size), params(p), mainStretcher(p.sample, p.sampleRate),
       loopTailStretcher(p.sample, p.sampleRate), endTailStretcher(p.sample, p.sampleRate)
@@ -127,10 +145,18 @@ void CustomSamplerVoice::setCurrentPlaybackSampleRate(double newRate)
     if (juce::approximatelyEqual(newRate, 0.0))
         return;
     juce::SynthesiserVoice::setCurrentPlaybackSampleRate(newRate);
-    // The stretchers are made here, in either playback mode, so that a note never has to make one for the
-    // output rate.
+    // The stretchers' instances are made here, in either playback mode, so that a note never has to make one
+    // for the output rate; each also holds one for the lowest pitch any note can ask for, which a head taken
+    // below its instance's reach (by the wheel or the tuning) plays on from the next wrap or jump.
     for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
-        stretcher->setOutputRate((int)newRate);
+        stretcher->setOutputRate((int)newRate, lowestPitch());
+}
+
+float CustomSamplerVoice::lowestPitch() const noexcept
+{
+    // The lowest note with the wheel at its bottom and the tuning at its lowest.
+    return pitchRatio(playedHz(params.midiStart->getRange().getStart(), 0),
+                      params.semitoneTuning->getRange().getStart(), params.centTuning->getRange().getStart());
 }
 
 void CustomSamplerVoice::immediateHalt()
@@ -184,12 +210,8 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
 {
     pitchWheel = wheel;
 
-    const double noteHz = juce::MidiMessage::getMidiNoteInHertz(midiNote, 440.0);
-    const float wheelRatio = std::pow(2.0f, ((2.0f * (float)wheel / 16383.0f) - 1.0f) / 12.0f);
-    const float played = (float)noteHz * wheelRatio;
-    const float tuningRatio = std::pow(
-        2.0f, ((float)params.semitoneTuning->get() + (float)params.centTuning->get() / 100.0f) / 12.0f);
-    pitch = played / (440.0f / tuningRatio);
+    const float played = playedHz(midiNote, wheel);
+    pitch = pitchRatio(played, params.semitoneTuning->get(), params.centTuning->get());
     stretchSpeed = params.speedFactor->get() * ((pitch - 1.0f) * params.octaveSpeedFactor->get() + 1.0f);
 
     if (notePlaybackMode == 1)

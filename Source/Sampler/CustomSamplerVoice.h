@@ -169,6 +169,9 @@ private:
 
     // Set-up (CustomSamplerVoice.cpp).
     bool isReadyForSample() const noexcept;
+    /** The lowest pitch ratio any note can ask for (the lowest note, wheel and tuning): the stretchers hold
+       an instance ready for it. */
+    float lowestPitch() const noexcept;
     /** Grows the block buffers for a segment longer than they are (only ever past twice the block size). */
     void fitBuffersTo(int numSamples);
 

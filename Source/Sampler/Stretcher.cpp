@@ -39,64 +39,120 @@ void BungeeStretcher::reset(int newSampleRate)
     inputFramesPerOutput = 0.0f;
     extraRatio = 1.0f;
     // Every sample load resets the stretchers of all voices and sets their rate again right after. The
-    // instance is put aside until then and taken back when the new sample needs one for the same rates and
+    // instances stay until then and are taken back when the new sample needs them for the same rates and
     // channel count, so that a load does not make hundreds of instances again. Every playback starts with a
-    // reset grain, so nothing of what it played before is heard.
-    spare = std::move(instance);
-    spareRates = {instanceInputRate, outputRate};
-    spareChannels = instanceChannels;
+    // reset grain, so nothing of what they played before is heard.
+    active = -1;
     outputRate = 0;
-    instanceInputRate = 0;
-    instanceChannels = 0;
     request = {};
     chunk = {};
     input.setSize(0, 0, false, false, true);
     outputIndex = 0;
 }
 
-void BungeeStretcher::setOutputRate(int newOutputRate)
+void BungeeStretcher::setOutputRate(int newOutputRate, float lowestPitch)
 {
-    // The synthesiser hands a voice its rate again whenever it takes the voice into its list, on the audio
-    // thread; an instance for this output rate is kept then, so that nothing is allocated there. (One made
-    // for a lowered declared rate serves as well: every note start makes the instance its pitch needs.)
-    const bool same =
-        instance != nullptr && outputRate == newOutputRate && instanceChannels == sample.getNumChannels();
     outputRate = newOutputRate;
-    if (!same)
-        createInstance(sampleRate);
+
+    // The instance held ready for the lowest pitch.
+    int lowestRate = 0;
+    if (lowestPitch > 0.0f && lowestPitch < stretching::MIN_PITCH)
+        lowestRate = (int)((float)sampleRate / (stretching::MIN_PITCH / lowestPitch));
+    if (lowestRate > 0 && !holds(LOWEST_SLOT, lowestRate))
+        makeInstance(LOWEST_SLOT, lowestRate);
+    else if (lowestRate <= 0 && held[LOWEST_SLOT].instance != nullptr)
+        makeInstance(LOWEST_SLOT, 0);
+
+    // The instance in use. The synthesiser hands a voice its rate again whenever it takes the voice into its
+    // list, on the audio thread; the instances made for this output rate are kept then, so that nothing is
+    // allocated there. (One in use made for a lowered declared rate serves as well: every note start takes
+    // the instance its pitch needs.)
+    if (active < 0 || !playsAtOutputRate(active))
+    {
+        active = -1;
+        request = {};
+        chunk = {};
+        outputIndex = 0;
+        if (!holds(NOTE_SLOT, sampleRate))
+            makeInstance(NOTE_SLOT, sampleRate);
+        if (held[NOTE_SLOT].instance != nullptr)
+            active = NOTE_SLOT;
+    }
+    sizeInput();
 }
 
-void BungeeStretcher::createInstance(int inputRate)
+bool BungeeStretcher::playsAtOutputRate(int slot) const noexcept
 {
+    const auto& h = held[(size_t)slot];
+    return h.instance != nullptr && h.rates.output == outputRate && h.channels == sample.getNumChannels();
+}
+
+bool BungeeStretcher::holds(int slot, int inputRate) const noexcept
+{
+    return playsAtOutputRate(slot) && held[(size_t)slot].rates.input == inputRate;
+}
+
+void BungeeStretcher::makeInstance(int slot, int inputRate)
+{
+    auto& h = held[(size_t)slot];
     // The old instance goes first, so that the two never exist side by side.
-    instance.reset();
-    instanceInputRate = 0;
-    instanceChannels = 0;
-    request = {};
-    chunk = {};
-    outputIndex = 0;
+    if (active == slot)
+    {
+        active = -1;
+        request = {};
+        chunk = {};
+        outputIndex = 0;
+    }
+    h = {};
 
     const int channels = sample.getNumChannels();
-    const bool spareFits = spare != nullptr && spareRates.input == inputRate &&
-                           spareRates.output == outputRate && spareChannels == channels;
-    if (spareFits)
-        instance = std::move(spare);
-    spare.reset();
-    if (instance == nullptr)
+    if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
+        return;
+    void* state = functions->create({inputRate, outputRate}, channels, 0);
+    if (state == nullptr)
+        return;
+    h.instance.reset(state);
+    h.rates = {inputRate, outputRate};
+    h.channels = channels;
+}
+
+void BungeeStretcher::sizeInput()
+{
+    // One channel holding a whole grain of every sample channel, sized once for the largest grain.
+    long long frames = 0;
+    for (const auto& h : held)
+        if (h.instance != nullptr)
+            frames = std::max(frames, (long long)h.channels *
+                                          (long long)functions->maxInputFrameCount(h.instance.get()));
+    input.setSize(1, (int)std::min<long long>(frames, INT_MAX), false, false, true);
+}
+
+void BungeeStretcher::useInstanceFor(int declaredRate, bool mayCreate)
+{
+    if (active >= 0 && holds(active, declaredRate))
+        return;
+    for (int slot : {NOTE_SLOT, LOWEST_SLOT})
+        if (holds(slot, declaredRate))
+        {
+            active = slot;
+            return;
+        }
+    if (mayCreate)
     {
-        if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
-            return;
-        void* state = functions->create({inputRate, outputRate}, channels, 0);
-        if (state == nullptr)
-            return;
-        instance.reset(state);
+        makeInstance(NOTE_SLOT, declaredRate);
+        sizeInput();
+        active = held[NOTE_SLOT].instance != nullptr ? NOTE_SLOT : -1;
+        return;
     }
 
-    // One channel holding a whole grain of every sample channel, sized once for the largest grain.
-    const long long frames = (long long)channels * (long long)functions->maxInputFrameCount(instance.get());
-    input.setSize(1, (int)std::min<long long>(frames, INT_MAX), false, false, true);
-    instanceInputRate = inputRate;
-    instanceChannels = channels;
+    // No instance is made now. An instance reaches the pitch when its declared rate is at most the one the
+    // pitch asks for: the one in use plays on if it does, else the one that reaches the furthest.
+    if (active >= 0 && playsAtOutputRate(active) && held[(size_t)active].rates.input <= declaredRate)
+        return;
+    for (int slot : {NOTE_SLOT, LOWEST_SLOT})
+        if (playsAtOutputRate(slot) && (active < 0 || !playsAtOutputRate(active) ||
+                                        held[(size_t)slot].rates.input < held[(size_t)active].rates.input))
+            active = slot;
 }
 
 void BungeeStretcher::updateRatios(float newPitch, float newSpeed) noexcept
@@ -122,19 +178,22 @@ void BungeeStretcher::setPitchAndSpeed(float newPitch, float newSpeed) noexcept
 
 double BungeeStretcher::getGrainSpeed() const noexcept
 {
+    const int instanceInputRate = getInstanceInputRate();
     if (instanceInputRate <= 0 || instanceInputRate == (int)((float)sampleRate / extraRatio))
         return (double)speed * (double)extraRatio;
-    // The instance was made for another declared rate (the pitch crossed the lowest ratio during the note):
+    // The instance was made for another declared rate (the pitch crossed the lowest ratio during the note, or
+    // the head restarted on the instance held for the lowest pitch):
     // the speed is asked relative to the rate the instance has, so the playback keeps its timing.
     return (double)speed * (double)sampleRate / (double)instanceInputRate;
 }
 
 double BungeeStretcher::getGrainPitch() const noexcept
 {
+    const int instanceInputRate = getInstanceInputRate();
     if (instanceInputRate <= 0 || instanceInputRate == (int)((float)sampleRate / extraRatio))
         return (double)pitch;
     // Relative to the instance's rate as well; below what the instance can reach the pitch holds at its
-    // lowest ratio until the next note.
+    // lowest ratio until the head restarts on one that reaches it.
     const double wanted = (double)pitch / (double)extraRatio * (double)sampleRate / (double)instanceInputRate;
     return std::clamp(wanted, (double)stretching::MIN_PITCH, grainstretch::maxPitch);
 }
@@ -142,9 +201,7 @@ double BungeeStretcher::getGrainPitch() const noexcept
 void BungeeStretcher::prepareInstanceFor(float newPitch)
 {
     const float extra = newPitch < stretching::MIN_PITCH ? stretching::MIN_PITCH / newPitch : 1.0f;
-    const int declared = (int)((float)sampleRate / extra);
-    if (declared != instanceInputRate || instance == nullptr)
-        createInstance(declared);
+    useInstanceFor((int)((float)sampleRate / extra), true);
 }
 
 void BungeeStretcher::initialize(long double position, float newPitch, float newSpeed,
@@ -152,12 +209,11 @@ void BungeeStretcher::initialize(long double position, float newPitch, float new
 {
     updateRatios(newPitch, newSpeed);
 
-    const int declared = (int)((float)sampleRate / extraRatio);
-    if (mayReplaceInstance && (declared != instanceInputRate || instance == nullptr))
-        createInstance(declared);
+    useInstanceFor((int)((float)sampleRate / extraRatio), mayReplaceInstance);
 
     chunk = {};
     outputIndex = 0;
+    void* const instance = activeInstance();
     if (instance == nullptr)
     {
         request = {};
@@ -166,7 +222,7 @@ void BungeeStretcher::initialize(long double position, float newPitch, float new
 
     const double start = (double)position;
     request = {start, getGrainSpeed(), getGrainPitch(), true};
-    functions->preroll(instance.get(), request);
+    functions->preroll(instance, request);
 
     // The pre-roll is fed only what lies ahead of the start position in playing direction, so that its
     // grains never sound what comes before the start. The grains after it read the sample as it is: those
@@ -210,10 +266,10 @@ bool BungeeStretcher::chunkCovers(double position) const noexcept
 
 void BungeeStretcher::runGrain(int fedFrom, int fedTo) noexcept
 {
-    void* state = instance.get();
+    void* state = activeInstance();
     const auto range = functions->specifyGrain(state, request, 0.0);
     const long long stride = std::max<long long>(0, (long long)range.end - (long long)range.begin);
-    const int channels = std::min(instanceChannels, sample.getNumChannels());
+    const int channels = std::min(activeChannels(), sample.getNumChannels());
 
     const float* data = nullptr;
     if (stride > 0 && (long long)channels * stride <= (long long)input.getNumSamples())
@@ -237,12 +293,13 @@ void BungeeStretcher::runGrain(int fedFrom, int fedTo) noexcept
 
 float BungeeStretcher::pull(juce::AudioBuffer<float>& stash, int frameIndex) noexcept
 {
-    const int channels = std::min(instanceChannels, sample.getNumChannels());
+    const int channels = std::min(activeChannels(), sample.getNumChannels());
     const int stashed = std::min(channels - 1, stash.getNumChannels());
     const bool inStash = frameIndex >= 0 && frameIndex < stash.getNumSamples();
 
     int grains = 0;
-    while (instance != nullptr && outputIndex >= chunk.frameCount && grains++ < MAX_GRAINS_PER_PULL)
+    const bool playing = activeInstance() != nullptr;
+    while (playing && outputIndex >= chunk.frameCount && grains++ < MAX_GRAINS_PER_PULL)
     {
         // Speed and pitch changes reach the instance here, with the next grain.
         request.speed = getGrainSpeed();
@@ -251,7 +308,7 @@ float BungeeStretcher::pull(juce::AudioBuffer<float>& stash, int frameIndex) noe
         outputIndex = 0;
     }
 
-    if (instance == nullptr || outputIndex >= chunk.frameCount || chunk.data == nullptr)
+    if (!playing || outputIndex >= chunk.frameCount || chunk.data == nullptr)
     {
         if (inStash)
             for (int c = 0; c < stashed; ++c)
@@ -275,13 +332,9 @@ void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
     std::swap(speed, other.speed);
     std::swap(inputFramesPerOutput, other.inputFramesPerOutput);
     std::swap(extraRatio, other.extraRatio);
-    std::swap(instanceInputRate, other.instanceInputRate);
     std::swap(functions, other.functions);
-    std::swap(instance, other.instance);
-    std::swap(instanceChannels, other.instanceChannels);
-    std::swap(spare, other.spare);
-    std::swap(spareRates, other.spareRates);
-    std::swap(spareChannels, other.spareChannels);
+    std::swap(held, other.held);
+    std::swap(active, other.active);
     std::swap(request, other.request);
     std::swap(chunk, other.chunk);
     std::swap(input, other.input);

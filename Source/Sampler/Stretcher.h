@@ -3,6 +3,7 @@
 #include <grainstretch/GrainStretch.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <memory>
 
 namespace stretching
@@ -24,7 +25,11 @@ static_assert(MAX_PITCH_OCTAVES == grainstretch::maxPitchOctaves,
 
     Pitch ratios below MIN_PITCH are reached by declaring the sample's rate lower than it is (by the factor
     `extraRatio`), so that the instance's own rate conversion lowers the pitch by the rest; the speed asked
-    of the instance grows by the same factor so that the playback keeps its timing.
+    of the instance grows by the same factor so that the playback keeps its timing. An instance reaches the
+    pitches down to MIN_PITCH times its declared rate over the sample's. Besides the instance a note start
+    makes for its pitch, the rate set-up can make a second one, held ready for the lowest pitch the caller
+    will ever ask for: a head restarted during a block (a loop wrap, an end-portion jump) below its
+    instance's reach plays on that one, so that no instance is made during a block.
 
     Everything runs on the audio thread except `reset` and `setOutputRate`, which the processor calls while no
     block renders. Pulling never allocates. */
@@ -37,25 +42,28 @@ public:
     BungeeStretcher(const BungeeStretcher&) = delete;
     BungeeStretcher& operator=(const BungeeStretcher&) = delete;
 
-    /** Back to a fresh, unprepared stretcher over the sample at this rate: no instance. The old instance is
-        kept aside for the rate set-up that follows, which takes it back when it fits the new sample. */
+    /** Back to a fresh, unprepared stretcher over the sample at this rate: no instance in use. The instances
+        are kept for the rate set-up that follows, which takes them back when they fit the new sample. */
     void reset(int newSampleRate);
 
-    /** Creates the instance for the sample's rate and this output rate (kept when it already has exactly
-        those rates) and sizes the grain input for it. A rate that is not positive leaves no instance. */
-    void setOutputRate(int newOutputRate);
+    /** Makes the instance for the sample's rate and this output rate (an instance in use for this output rate
+        is kept) and, when `lowestPitch` lies below MIN_PITCH, a second one held ready for that pitch (kept
+        when it fits); sizes the grain input for both. A rate that is not positive leaves no instance. */
+    void setOutputRate(int newOutputRate, float lowestPitch = stretching::MIN_PITCH);
 
     /** The note's pitch ratio and time-stretch speed; they reach the instance with the next grain. */
     void setPitchAndSpeed(float newPitch, float newSpeed) noexcept;
 
     /** Prepares the stretcher so that the next frame it hands out is the stretched sound at source
        `position`; the pre-roll is fed nothing from before that position (the grains after it read the sample
-       as it is). When the pitch needs another declared input rate
-       than the current instance has, a new instance is created, unless `mayReplaceInstance` is false (as
-       during a block): then the instance is kept and the grains are asked relative to its rate. */
+       as it is). When the pitch needs another declared input rate than the instance in use has, an instance
+       held for that rate is taken, or else a new one is created. With `mayReplaceInstance` false (as during a
+       block) none is created: the one in use plays on if it reaches the pitch, else the one held for the
+       lowest pitch, and the grains are asked relative to the rate of the instance that plays. */
     void initialize(long double position, float newPitch, float newSpeed, bool mayReplaceInstance = true);
 
-    /** Gives the current instance the declared rate `pitch` needs, without preparing any playback. */
+    /** Puts an instance with the declared rate `pitch` needs in use (creating it if none is held), without
+        preparing any playback. */
     void prepareInstanceFor(float newPitch);
 
     /** Channel 0's pull of the next frame: returns channel 0's value and writes channel c's value of the same
@@ -66,14 +74,15 @@ public:
         `other`; both must run over the same sample. */
     void exchangeWith(BungeeStretcher& other) noexcept;
 
-    bool hasInstance() const noexcept { return instance != nullptr; }
+    bool hasInstance() const noexcept { return activeInstance() != nullptr; }
     int getSampleRate() const noexcept { return sampleRate; }
     int getOutputRate() const noexcept { return outputRate; }
     float getPitch() const noexcept { return pitch; }
     float getSpeed() const noexcept { return speed; }
     float getInputFramesPerOutput() const noexcept { return inputFramesPerOutput; }
     float getExtraRatio() const noexcept { return extraRatio; }
-    int getInstanceInputRate() const noexcept { return instanceInputRate; }
+    /** Declared input rate of the instance in use; 0 without one. */
+    int getInstanceInputRate() const noexcept { return active >= 0 ? held[(size_t)active].rates.input : 0; }
     const grainstretch::Request& getRequest() const noexcept { return request; }
     const grainstretch::OutputChunk& getChunk() const noexcept { return chunk; }
     int getOutputIndex() const noexcept { return outputIndex; }
@@ -93,7 +102,33 @@ private:
     };
     using Instance = std::unique_ptr<void, InstanceDeleter>;
 
-    void createInstance(int inputRate);
+    /** An instance with the rates and channel count it was made for. */
+    struct Held
+    {
+        Instance instance;
+        grainstretch::SampleRates rates{};
+        int channels = 0;
+    };
+    /** The instance a note's pitch asks for lives in NOTE_SLOT, the one held for the lowest pitch in
+        LOWEST_SLOT. */
+    static constexpr int NOTE_SLOT = 0, LOWEST_SLOT = 1;
+
+    /** Whether a slot holds an instance for the output rate and the sample's channels. */
+    bool playsAtOutputRate(int slot) const noexcept;
+    /** The same, and made for this declared rate. */
+    bool holds(int slot, int inputRate) const noexcept;
+    /** Replaces the instance of a slot by a new one for this declared rate (the old one goes first). */
+    void makeInstance(int slot, int inputRate);
+    /** Puts an instance for the declared rate in use: the one in use, one held, or (with `mayCreate`) a new
+        one; without `mayCreate`, the held instance that reaches the furthest when none fits. */
+    void useInstanceFor(int declaredRate, bool mayCreate);
+    /** Sizes the grain input for the largest grain of the instances held. */
+    void sizeInput();
+    void* activeInstance() const noexcept
+    {
+        return active >= 0 ? held[(size_t)active].instance.get() : nullptr;
+    }
+    int activeChannels() const noexcept { return active >= 0 ? held[(size_t)active].channels : 0; }
     void updateRatios(float newPitch, float newSpeed) noexcept;
     /** Specifies, feeds, analyses and synthesises one grain for the current request, then advances it. Frames
         outside the sample, and outside [fedFrom, fedTo), are fed as silence. */
@@ -107,14 +142,9 @@ private:
     float speed = 1.0f;
     float inputFramesPerOutput = 0.0f;
     float extraRatio = 1.0f;
-    int instanceInputRate = 0;
     const grainstretch::Functions* functions;
-    Instance instance;
-    int instanceChannels = 0;
-    // The instance a reset put aside, with the rates and channel count it was made for.
-    Instance spare;
-    grainstretch::SampleRates spareRates{};
-    int spareChannels = 0;
+    std::array<Held, 2> held;
+    int active = -1; // the slot in use; -1 for none
     grainstretch::Request request{};
     grainstretch::OutputChunk chunk{};
     juce::AudioBuffer<float> input;

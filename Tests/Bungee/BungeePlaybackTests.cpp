@@ -25,17 +25,7 @@ juce::AudioBuffer<float> tone(int channels, int frames, double frequency, double
 /** Mean frequency from the rising zero crossings of a stretch of a channel. */
 double frequencyOf(const juce::AudioBuffer<float>& audio, int channel, int start, int length)
 {
-    const float* x = audio.getReadPointer(channel);
-    int first = -1, last = -1, count = 0;
-    for (int i = start + 1; i < start + length; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++count;
-        }
-    return count < 2 ? 0.0 : (double)(count - 1) * rate / (double)(last - first);
+    return testsupport::zeroCrossingFrequency(audio, channel, start, length, rate);
 }
 
 /** First and last frame at which the level, taken over a few milliseconds, reaches half of `level`. */

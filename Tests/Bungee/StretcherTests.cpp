@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "Sampler/Stretcher.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,19 +69,7 @@ int onsetFrame(const juce::AudioBuffer<float>& audio, float level)
 /** Mean frequency from the zero crossings of a stretch of channel 0. */
 double zeroCrossingFrequency(const juce::AudioBuffer<float>& audio, int start, int length, int outputRate)
 {
-    const float* x = audio.getReadPointer(0);
-    int first = -1, last = -1, count = 0;
-    for (int i = start + 1; i < start + length; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++count;
-        }
-    if (count < 2)
-        return 0.0;
-    return (double)(count - 1) * outputRate / (double)(last - first);
+    return testsupport::zeroCrossingFrequency(audio, 0, start, length, outputRate);
 }
 } // namespace
 

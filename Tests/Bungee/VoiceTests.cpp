@@ -117,6 +117,59 @@ TEST(BungeeVoice, FurtherChannelsPlayTheStashedFrames)
     EXPECT_LT(worst, 1.0e-5f);
 }
 
+struct BelowReachCase
+{
+    const char* parameter; // moved during the note
+    float value;
+    double heardRatio; // pitch ratio after the wrap
+};
+
+class PitchBelowReach : public ::testing::TestWithParam<BelowReachCase>
+{
+};
+
+// Note 21 plays the sample four octaves down, the lowest its stretcher's instance reaches. The tuning or the
+// wheel then takes the note further down: until the next loop wrap the pitch holds at that lowest ratio;
+// from the wrap on, the head plays on an instance that reaches the new pitch (made ahead, at the rate
+// set-up), so the note sounds where it was taken, and the blocks allocate nothing.
+TEST_P(PitchBelowReach, APlayingNoteTakenBelowItsInstancesReachGetsThereAtTheNextWrap)
+{
+    const auto& k = GetParam();
+    const double toneHz = 4400.0;
+    EngineRig rig(rate, 1, 512);
+    rig.set(PP::PLAYBACK_MODE, 1.0f);
+    rig.load(stereoTone(48000, toneHz, 1.0f), 48000);
+    rig.set(PP::IS_LOOPING, 1.0f);
+    rig.set(PP::CROSSFADE_SAMPLES, 1000.0f);
+    rig.setBounds(0, 47999, 0, 47999);
+    rig.noteOn(21);
+    rig.render(2048, 1);
+    if (juce::String(k.parameter) == "wheel")
+        rig.wheel((int)k.value);
+    else
+        rig.set(k.parameter, k.value);
+
+    // The head advances one source frame per output frame: the loop wraps after about 47000 frames.
+    juce::AudioBuffer<float> out(1, 70000);
+    out.clear();
+    juce::MidiBuffer midi;
+    testsupport::AllocationCounter counter;
+    for (int start = 0; start < out.getNumSamples(); start += 512)
+        rig.synth.renderNextBlock(out, midi, start, std::min(512, out.getNumSamples() - start));
+    EXPECT_EQ(counter.count(), 0u);
+
+    const double lowest = toneHz / 16.0;
+    EXPECT_NEAR(testsupport::zeroCrossingFrequency(out, 0, 10000, 30000, rate), lowest, 0.01 * lowest);
+    const double expected = toneHz / 16.0 * k.heardRatio;
+    EXPECT_NEAR(testsupport::zeroCrossingFrequency(out, 0, 52000, 18000, rate), expected, 0.01 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bungee, PitchBelowReach,
+                         ::testing::Values(BelowReachCase{"Semitone Tuning", -12.0f, 0.5},
+                                           BelowReachCase{"Cent Tuning", -50.0f, 0.9715319411536059},
+                                           // The wheel's bottom: one semitone down.
+                                           BelowReachCase{"wheel", 0.0f, 0.9438743126816935}));
+
 struct AllocationCase
 {
     int note;

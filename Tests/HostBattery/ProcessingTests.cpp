@@ -1,10 +1,12 @@
 // Preparing and processing the way strict hosts do: every common rate, block sizes from 1 to 4096, blocks of
 // varying size, empty blocks and blocks larger than prepared, rate changes without releasing resources.
 
+#include "AllocationCounter.h"
 #include "BatteryRig.h"
 
 using battery::frequencyOf;
 using battery::moduleWithSample;
+using battery::OutputCheck;
 using battery::Renderer;
 using battery::rms;
 
@@ -89,6 +91,98 @@ TEST(Blocks, BlocksLargerThanPreparedPlayTheSameTone)
         EXPECT_TRUE(r.check.clean()) << r.check.describe();
         expectToneAt440(r, 48000.0, 0);
         r.frames(4800, 64, {{0, juce::MidiMessage::allNotesOff(1)}});
+    }
+}
+
+TEST(Blocks, BlocksLargerThanPreparedAllocateNothing)
+{
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    auto processor = testsupport::makeProcessor(48000.0, 64);
+    ASSERT_TRUE(testsupport::loadAndWait(*processor, battery::toneFile()));
+    Renderer r(*processor);
+    r.frames(256, 64, heldA(48000.0, 0.0, 1.0)); // the voices join the synthesiser, a note sounds on
+    for (const int blockSize : {65, 129, 1000, 4096, 16384})
+    {
+        SCOPED_TRACE("blocks of " + juce::String(blockSize) + " after preparing for 64");
+        juce::AudioBuffer<float> block(2, blockSize);
+        juce::MidiBuffer midi;
+        testsupport::AllocationCounter count;
+        processor->processBlock(block, midi);
+        EXPECT_EQ(count.count(), 0u);
+    }
+}
+
+// The same through the built module, as a host that breaks the rule sends them: JUCE's wrapper renders into
+// buffers of the prepared length, so nothing may touch frames beyond it. The module survives, the prepared
+// part of each block plays the note, such a block costs no allocation beyond what the host's side makes for
+// any block, and a note-off that falls beyond the prepared length still ends the note. What the frames beyond
+// the prepared length hold is the module's business.
+namespace
+{
+struct Phrase
+{
+    OutputCheck head;         // the prepared part of each block
+    std::vector<float> heads; // the first channel of those parts
+    std::size_t allocations = 0;
+};
+
+/** A note over eight blocks of `blockSize` frames, its note-off on the last block's last frame. */
+Phrase playPhrase(juce::AudioPluginInstance& plugin, int blockSize, int prepared)
+{
+    Phrase phrase;
+    juce::AudioBuffer<float> block(plugin.getTotalNumOutputChannels(), blockSize);
+    for (int i = 0; i < 8; ++i)
+    {
+        juce::MidiBuffer midi;
+        if (i == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1, 69, 0.8f), 0);
+        if (i == 7)
+            midi.addEvent(juce::MidiMessage::noteOff(1, 69), blockSize - 1);
+        block.clear();
+        {
+            testsupport::AllocationCounter count;
+            plugin.processBlock(block, midi);
+            phrase.allocations += count.count();
+        }
+        const int head = std::min(prepared, blockSize);
+        phrase.head.inspect(block, head);
+        phrase.heads.insert(phrase.heads.end(), block.getReadPointer(0), block.getReadPointer(0) + head);
+    }
+    return phrase;
+}
+} // namespace
+
+TEST(Blocks, TheBuiltModuleSurvivesBlocksLongerThanPrepared)
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 64;
+    auto plugin = moduleWithSample(rate, prepared);
+    ASSERT_NE(plugin, nullptr);
+    Renderer normal(*plugin);
+    normal.frames(prepared * 4, prepared); // the voices join the synthesiser in blocks the host prepared for
+    const auto reference = playPhrase(*plugin, prepared, prepared);
+    normal.frames((int)(0.05 * rate), prepared);
+
+    for (const int blockSize : {65, 128, 129, 1000, 4096, 16384})
+    {
+        SCOPED_TRACE("blocks of " + juce::String(blockSize) + " after preparing for " +
+                     juce::String(prepared));
+        const auto phrase = playPhrase(*plugin, blockSize, prepared);
+        EXPECT_TRUE(phrase.head.clean()) << phrase.head.describe();
+        EXPECT_GT(rms(phrase.heads, (std::size_t)prepared, phrase.heads.size() - prepared), 0.05f)
+            << "the note did not play";
+        if (testsupport::AllocationCounter::isAvailable())
+        {
+            EXPECT_LE(phrase.allocations, reference.allocations);
+        }
+
+        // Back to the prepared size: the note has ended, and a new one plays the tone as before.
+        Renderer after(*plugin);
+        after.frames((int)(0.05 * rate), prepared);
+        EXPECT_LT(rms(after.left, after.left.size() - 960, 960), 1e-4f) << "the note is stuck";
+        after.frames((int)(0.2 * rate), prepared, heldA(rate, 0.0, 0.15));
+        EXPECT_TRUE(after.check.clean()) << after.check.describe();
+        expectToneAt440(after, rate, (std::size_t)(0.05 * rate));
     }
 }
 

@@ -385,3 +385,21 @@ TEST(BadInput, CompressedFileClaimingBillionsOfFramesStaysSmall)
     EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(),
               file.getSize() * maxCompressedFramesPerByte);
 }
+
+TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
+{
+    const auto files = juce::File(TOVREL_AUDIO_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName());
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        std::optional<bool> result;
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
+    }
+}

@@ -1,4 +1,4 @@
-// The parameter table: what a host lists, the defaults it reads and the texts it shows.
+// The parameter table: what a host lists, the defaults it reads, the texts it shows and the texts it takes.
 
 #include "TestSupport.h"
 
@@ -204,4 +204,91 @@ TEST(SamplerParameters, FxOrderAndPlaybackModeReadLive)
     processor.loadSample(sample, 44100, true, "");
     EXPECT_EQ(params.sampleRate, 44100);
     EXPECT_EQ(&params.sample, &processor.sampleBuffer);
+}
+
+TEST(HostTextEntry, ValuesAreTakenAndWhatAParameterCannotTakeIsRefusedByName)
+{
+    auto plugin = testsupport::loadBuiltModule();
+    ASSERT_NE(plugin, nullptr);
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* shown;   // what the parameter shows afterwards; null when the text is refused
+        const char* refusal; // a part of the refusal, naming what the parameter takes
+    };
+    const Case cases[] = {
+        {"Playback Mode", "Bungee", "Bungee", nullptr},
+        {"Playback Mode", "1", "Bungee", nullptr},
+        {"Playback Mode", "Bungie", nullptr, "one of Basic, Bungee"},
+        {"Loop", "on", "On", nullptr},
+        {"Loop", "maybe", nullptr, "one of Off, On"},
+        {"Semitone Tuning", "-3", "-3 sm", nullptr},
+        {"Semitone Tuning", "12 sm", "12 sm", nullptr},
+        {"Semitone Tuning", "banana", nullptr, "a number from -12 to 12 sm"},
+        {"Semitone Tuning", "13", nullptr, "a number from -12 to 12 sm"},
+        {"Semitone Tuning", "3 dB", nullptr, "a number from -12 to 12 sm"},
+        {"Playback Speed", "2x", "2.00x", nullptr},
+        {"Playback Speed", "5.1", nullptr, "a number from 0.01 to 5.00 x"},
+        {"Attack Curve Shape", "5", "5.0", nullptr},
+        {"Attack Curve Shape", "-10.5", nullptr, "a number from -10.0 to 10.0"},
+        {"MIDI Range Start", "C3", "C3", nullptr},
+        {"MIDI Range Start", "61", "C#3", nullptr},
+        {"MIDI Range Start", "C#9", nullptr,
+         "C-2, C#-2, D-2, ..., G8 (128 values), or the index of one, 0 to 127"},
+        {"FX Ordering", "ERCD", "ERCD", nullptr},
+        {"FX Ordering", "1", "DCER", nullptr},
+        {"FX Ordering", "24", nullptr, "one of DCRE, DCER,"},
+        {"Crossfade Samples", "50000", "50000", nullptr},
+        {"Crossfade Samples", "nan", nullptr, "a number from 0 to 50000"},
+        {"No Such Parameter", "1", nullptr, "no parameter named \"No Such Parameter\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.name) + " = " + c.text);
+        auto* parameter = hostkit::findParameter(*plugin, c.name);
+        const auto before = parameter != nullptr ? parameter->getValue() : 0.0f;
+        juce::String refusal;
+        const bool taken = hostkit::setParameterText(*plugin, c.name, c.text, refusal);
+        EXPECT_EQ(taken, c.shown != nullptr) << refusal;
+        if (c.shown != nullptr)
+        {
+            EXPECT_EQ(parameter->getCurrentValueAsText(), juce::String(c.shown));
+            continue;
+        }
+        EXPECT_TRUE(refusal.contains(c.refusal)) << refusal;
+        if (parameter == nullptr)
+            continue;
+        EXPECT_TRUE(refusal.contains("\"" + juce::String(c.name) + "\"")) << refusal;
+        EXPECT_TRUE(refusal.contains("\"" + juce::String(c.text) + "\"")) << refusal;
+        EXPECT_EQ(parameter->getValue(), before);
+    }
+}
+
+TEST(HostTextEntry, TheConsoleHostRefusesAValueItCannotSetInsteadOfPlayingTheDefault)
+{
+    testsupport::TempFolder temp;
+    const auto out = temp.file("out.wav");
+    for (const auto* setting : {"Playback Mode=Bungie", "Semitone Tuning=banana"})
+    {
+        SCOPED_TRACE(setting);
+        juce::ChildProcess host;
+        const juce::StringArray command{juce::String(TOVREL_HOST_PATH),
+                                        "render",
+                                        "--module",
+                                        testsupport::builtModule().getFullPathName(),
+                                        "--set",
+                                        setting,
+                                        "--seconds",
+                                        "0.1",
+                                        "--out",
+                                        out.getFullPathName()};
+        ASSERT_TRUE(host.start(command));
+        const auto output = host.readAllProcessOutput();
+        ASSERT_TRUE(host.waitForProcessToFinish(10000));
+        EXPECT_NE(host.getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains(juce::String(setting).upToFirstOccurrenceOf("=", false, false)))
+            << output;
+        EXPECT_FALSE(out.existsAsFile());
+    }
 }

@@ -66,6 +66,28 @@ TEST_F(PathPoll, AnUnchangedTrackNamingTheLoadedFileCostsNoAllocation)
     EXPECT_EQ(loads, 0);
 }
 
+TEST_F(PathPoll, ComparingAChangedTrackWithTheLoadedFileCostsNoAllocation)
+{
+    loaded = fileA.getFullPathName();
+    const juce::String spellings[] = {fileA.getFullPathName(), temp.folder.getFullPathName() + "/./a.wav",
+                                      temp.folder.getFullPathName() + "//a.wav"};
+    for (int i = 0; i < 30; ++i)
+    {
+        // Every poll finds another spelling of the loaded file on the track, so every poll compares the
+        // files.
+        nameOnTrack(spellings[i % 3]);
+        std::size_t allocations = 0;
+        juce::String asked;
+        {
+            testsupport::AllocationCounter count;
+            poll.poll(extensions, key, loaded, [&](const juce::String& path) { asked = path; });
+            allocations = count.count();
+        }
+        EXPECT_EQ(allocations, 0u) << spellings[i % 3];
+        EXPECT_EQ(asked, "");
+    }
+}
+
 TEST_F(PathPoll, EveryChangeOnEitherSideIsLookedAtAgain)
 {
     loaded = fileA.getFullPathName();

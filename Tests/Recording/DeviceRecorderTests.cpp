@@ -225,6 +225,28 @@ TEST(RecorderFlush, ChunkIsFlushedOnceMoreThanASixtiethOfASecondGathered)
     }
 }
 
+TEST(RecorderFlush, TheChunkListGrowsByDoublingNotOneChunkAtATime)
+{
+    // A long recording flushes hundreds of thousands of chunks: a list that grew by one each time would be
+    // copied whole at every chunk, a cost that grows with the square of the recording's length.
+    Rig rig(48000.0);
+    const auto audio = testsupport::makeSignal(2, 1024, 48000.0);
+    rig.recorder.shouldRecord = true;
+    rig.recorder.sendToQueue = false;
+    int growths = 0;
+    std::size_t capacity = rig.recorder.getChunks().capacity();
+    for (int i = 0; i < 5000; ++i)
+    {
+        rig.play(audio, 512); // two blocks: one chunk of 1024 frames
+        if (rig.recorder.getChunks().capacity() != capacity)
+            ++growths;
+        capacity = rig.recorder.getChunks().capacity();
+    }
+    ASSERT_EQ(rig.recorder.getChunks().size(), 5000u);
+    EXPECT_EQ(rig.recorder.getTotalSamples(), 5000 * 1024);
+    EXPECT_LE(growths, 12);
+}
+
 TEST(RecorderRoundTrip, RecordingAndQueueHoldExactlyTheInput)
 {
     struct Case

@@ -507,6 +507,60 @@ TEST(BadState, EmbeddedPartThatIsNotAWavKeepsTheSample)
     EXPECT_EQ(parameterValue(*processor, "Semitone Tuning"), 3.0f); // the first stage stands
 }
 
+// A restore that installs nothing (a referenced file not found and not located, an embedded part that is not
+// a WAV) leaves the loaded sample in place, and saves keep writing its own "File Path" and "Using File
+// Reference", until the user changes either field: from then on a save writes both as they stand.
+TEST(Restore, AfterARestoreThatInstalledNothingSavesFollowTheUsersFileFields)
+{
+    TempFolder temp;
+    const SavedState saved;
+    const auto missingReference = saved.withTree(
+        [&](juce::ValueTree& tree)
+        {
+            tree.setProperty("File Path", temp.file("gone.wav").getFullPathName(), nullptr);
+            tree.setProperty("Using File Reference", true, nullptr);
+        });
+    juce::MemoryBlock notWav(saved.parsed.wav.getSize(), true);
+    for (size_t i = 0; i < notWav.getSize(); ++i)
+        notWav[i] = (char)(i * 13 + 1);
+    const std::pair<const char*, juce::MemoryBlock> restores[] = {
+        {"a referenced file that is not found",
+         hostkit::makeStateBlock(hostkit::parseStateBlock(missingReference).tree, {})},
+        {"an embedded part that is not a WAV", hostkit::makeStateBlock(saved.parsed.tree, notWav)},
+    };
+    const auto savedFields = [](TovrelAudioProcessor& p)
+    {
+        const auto tree = hostkit::parseStateBlock(save(p)).tree;
+        return std::make_pair(tree.getProperty("File Path").toString(),
+                              (bool)tree.getProperty("Using File Reference"));
+    };
+
+    for (const auto& [what, block] : restores)
+        for (const bool changePath : {true, false})
+        {
+            SCOPED_TRACE(juce::String(what) +
+                         (changePath ? ", then a new path" : ", then a new reference choice"));
+            auto processor = processorWithSample();
+            auto dialogs = std::make_unique<ScriptedDialogs>(); // every dialog is cancelled
+            auto* script = dialogs.get();
+            processor->setFileDialogs(std::move(dialogs));
+            restore(*processor, block);
+            testsupport::pumpUntil([] { return false; }, 100);
+            ASSERT_EQ(processor->sampleBuffer.getNumSamples(), 321); // nothing was installed
+            EXPECT_EQ(script->titles.size(), juce::String(what).contains("referenced") ? 1 : 0);
+            EXPECT_EQ(savedFields(*processor),
+                      std::make_pair(juce::String(), false)); // the loaded sample's own
+
+            auto& state = processor->pluginState;
+            if (changePath)
+                state.filePath.store(temp.file("chosen by the user.wav").getFullPathName());
+            else
+                state.usingFileReference.store(true);
+            EXPECT_EQ(savedFields(*processor),
+                      std::make_pair(state.filePath.load(), state.usingFileReference.load()));
+        }
+}
+
 TEST(BadState, ForgedEmbeddedHeaderDoesNotAllocateGigabytes)
 {
     const SavedState saved;

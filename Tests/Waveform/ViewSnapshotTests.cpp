@@ -70,3 +70,35 @@ TEST(ViewSnapshots, EditorAndNavigatorAtSeveralZoomsInBothPalettes)
     sheet.write("waveform/views/contact-sheet");
 }
 } // namespace
+
+namespace
+{
+TEST(ViewSnapshots, ADraggedBarWithItsArrowsAndWaveformMode)
+{
+    using namespace viewtest;
+    ViewRig rig(musicLike(48000 * 2));
+    rig.setParameter(PluginParameters::IS_LOOPING, 1.0f);
+    rig.setParameter(PluginParameters::LOOPING_HAS_START, 1.0f);
+    rig.setBounds({0, 95999, 30000, 60000, 10000, 95999});
+    auto& overlay = rig.editor.getOverlay();
+
+    // Pressed on the sample start bar: drawn at half strength, with its arrows.
+    const juce::Point<float> bar{overlay.sampleToPosition(30000.0f) + 0.5f * overlay.getBoundsWidth(),
+                                 200.0f};
+    overlay.mouseDown(mouseAt(overlay, bar, bar));
+    auto image = rig.render();
+    testsupport::writeSnapshot(image, "waveform/views/light-dragging");
+    overlay.mouseUp(mouseAt(overlay, bar, bar, {}));
+
+    // A region short enough to play as a single cycle: bars in the accent colour, no loop bars, no playheads.
+    rig.setBounds({29000, 32000, 30000, 30999, 10000, 95999});
+    ASSERT_TRUE(overlay.isWaveformMode());
+    rig.play({60, 67}, 4);
+    image = rig.render();
+    testsupport::writeSnapshot(image, "waveform/views/light-waveform-mode");
+    EXPECT_TRUE(testsupport::colourNear(
+        testsupport::pixelAt(image,
+                             {overlay.sampleToPosition(30000.0f) + 0.5f * overlay.getBoundsWidth(), 40.0f}),
+        defaultTheme.accent, 4));
+}
+} // namespace

@@ -244,15 +244,6 @@ juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, 
     return nullptr;
 }
 
-bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    auto* parameter = findParameter(plugin, name);
-    if (parameter == nullptr)
-        return false;
-    parameter->setValueNotifyingHost(parameter->getValueForText(text));
-    return true;
-}
-
 juce::AudioBuffer<float> render(juce::AudioPluginInstance& plugin, const std::vector<TimedMidi>& events,
                                 int numFrames, int blockSize)
 {
@@ -371,9 +362,10 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(sample));
-    // A header can claim any length: one that no buffer can hold is refused rather than truncated.
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max())
+    // A header can claim any length: one that no buffer can hold is refused rather than truncated. Frames
+    // without a whole byte cannot be read (JUCE's readers divide by their size).
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels * reader->bitsPerSample < 8 ||
+        reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max())
     {
         error = "cannot read " + sample.getFullPathName();
         return false;

@@ -43,7 +43,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
 /** The hosted parameter with this name, or nullptr. */
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name);
 
-/** Sets a parameter from its display text (as a host's text entry does). */
+/** Sets a parameter from text, as a host's text entry does, refusing what the parameter cannot take. A
+    parameter that shows numbers takes a number within its range (its unit may follow, and one that moves in
+    whole steps takes only those); any other takes one of the texts it shows, or that text's index. On
+    failure `error` names the parameter and what it takes, and nothing changes. */
+bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text,
+                      juce::String& error);
 bool setParameterText(juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text);
 
 /** The plug-in's own state block as its component hands it to a host (JUCE's private trailer included). */

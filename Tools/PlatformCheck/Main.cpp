@@ -1,6 +1,6 @@
 // Checks how the track-path poll recognises the loaded file on this platform: by the file system's identity,
-// whatever the spelling of the path (and reports how many heap allocations that comparison makes); and which
-// audio systems the recording device manager offers.
+// whatever the spelling of the path, and without a heap allocation on the audio thread; and which audio
+// systems the recording device manager offers.
 //
 //   tovrel-platform-check FOLDER      (a writable folder for the check's files)
 
@@ -45,11 +45,11 @@ void expect(bool condition, const juce::String& what)
     failures += condition ? 0 : 1;
 }
 
-bool same(const juce::String& loaded, const juce::File& track)
+bool same(const juce::String& loaded, const juce::String& track)
 {
     ReaperFilePath path;
     path = loaded;
-    return path.tryIsSameFile(track).value_or(false);
+    return path.tryIsSameFile(track.toRawUTF8()).value_or(false);
 }
 
 /** The path as a user might type it differently: other case and other separators on Windows. */
@@ -89,22 +89,26 @@ int main(int argc, char** argv)
     std::cout << "Platform check on " << juce::SystemStats::getOperatingSystemName() << " ("
               << folder.getFullPathName() << ")\n";
     expect(sample.getFileIdentifier() != 0, "an existing file has an identity");
-    expect(same(sample.getFullPathName(), sample), "the loaded file is recognised by its own path");
-    expect(same(otherSpelling(sample), sample), "and by another spelling of it: " + otherSpelling(sample));
-    expect(!error && same(linked.getFullPathName(), sample), "and through a hard link to it");
-    expect(!same(copy.getFullPathName(), sample), "a copy with the same bytes is another file");
-    expect(!same(missing.getFullPathName(), sample), "a missing loaded file is not the track's file");
-    expect(!same(sample.getFullPathName(), missing), "nor is a track file that is missing");
+    const auto path = sample.getFullPathName();
+    expect(same(path, path), "the loaded file is recognised by its own path");
+    expect(same(path, otherSpelling(sample)), "and by another spelling of it: " + otherSpelling(sample));
+    expect(same(otherSpelling(sample), path), "also when the loaded path is spelled so");
+    expect(!error && same(path, linked.getFullPathName()), "and through a hard link to it");
+    expect(!same(path, copy.getFullPathName()), "a copy with the same bytes is another file");
+    expect(!same(missing.getFullPathName(), path), "a missing loaded file is not the track's file");
+    expect(!same(path, missing.getFullPathName()), "nor is a track file that is missing");
 
-    // What the audio callback's comparison costs once the path is in place: reported, not judged here.
-    ReaperFilePath loaded;
-    loaded = sample.getFullPathName();
-    const juce::File track(sample.getFullPathName());
-    const auto before = allocations.load();
-    const auto result = loaded.tryIsSameFile(track);
-    const auto made = allocations.load() - before;
-    expect(result.value_or(false), "the comparison the audio callback makes recognises the file");
-    std::cout << "  note  the track-path comparison made " << made << " heap allocations\n";
+    // The audio callback compares the track's string with the loaded path: no heap allocation for that.
+    for (const auto& track : {path, otherSpelling(sample), missing.getFullPathName()})
+    {
+        ReaperFilePath loaded;
+        loaded = path;
+        const auto before = allocations.load();
+        const auto result = loaded.tryIsSameFile(track.toRawUTF8());
+        const auto made = allocations.load() - before;
+        expect(result.has_value() && made == 0,
+               "the track-path comparison made " + juce::String(made) + " heap allocations for " + track);
+    }
 
     // The recording device manager's audio systems.
     {

@@ -192,9 +192,10 @@ int render(const Options& options)
     {
         const auto name = setting.upToFirstOccurrenceOf("=", false, false);
         const auto text = setting.fromFirstOccurrenceOf("=", false, false);
-        if (!hostkit::setParameterText(*plugin, name, text))
+        juce::String refusal;
+        if (!hostkit::setParameterText(*plugin, name, text, refusal))
         {
-            std::cerr << "no parameter named \"" << name << "\"\n";
+            std::cerr << refusal << "\n";
             return 1;
         }
     }

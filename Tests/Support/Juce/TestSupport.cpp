@@ -110,6 +110,22 @@ float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start,
     return largest;
 }
 
+double zeroCrossingFrequency(const juce::AudioBuffer<float>& audio, int channel, int start, int length,
+                             double sampleRate)
+{
+    const float* x = audio.getReadPointer(channel);
+    int first = -1, last = -1, count = 0;
+    for (int i = start + 1; i < start + length; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++count;
+        }
+    return count < 2 ? 0.0 : (double)(count - 1) * sampleRate / (double)(last - first);
+}
+
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
     return hostkit::pumpUntil(done, timeoutMs);

@@ -43,6 +43,11 @@ loadBuiltModuleWithSample(const juce::AudioBuffer<float>& audio, double sampleRa
 /** Largest step between neighbouring frames of a channel, from `start` to `end`. */
 float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start, int end);
 
+/** Mean frequency, in Hz at `sampleRate`, from the rising zero crossings of frames `start` to
+    `start + length - 1` of a channel; 0 with fewer than two crossings. */
+double zeroCrossingFrequency(const juce::AudioBuffer<float>& audio, int channel, int start, int length,
+                             double sampleRate);
+
 /** Runs the message loop until `done` holds (or 10 s pass). */
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
