@@ -8,8 +8,9 @@
 #include <vector>
 
 /** What "Distortion Density" and "Distortion Mix" do to a wave: a fixed test wave run through the view's own
-    distortion, drawn scaled to its range. The wave is distorted afresh, by a freshly initialised distortion,
-    whenever one of the two parameters changes, so the same parameters always draw the same picture. */
+    distortion, drawn scaled to its range. The samples the curve shows are distorted afresh, by a freshly
+    initialised distortion, whenever one of the two parameters or the width changes, so the same parameters
+    always draw the same picture. */
 class DistortionVisualizer : public CustomComponent
 {
 public:
@@ -24,12 +25,18 @@ public:
     std::vector<float> sampleCurve(float width, float height);
 
 private:
-    /** Fills the test wave and runs it through the distortion, when a parameter changed since it last did. */
-    void distortTestWave();
+    /** Distorts the samples a view of this width shows, when a parameter or the width changed since. */
+    void distortShownSamples(float width);
 
     juce::AudioProcessorValueTreeState& apvts;
     const int sampleRate;
+    /** The test wave as it goes into the distortion: filled once, never distorted itself. */
     juce::AudioBuffer<float> testWave{1, testWaveLength};
+    /** Where the test wave is lowest and highest. */
+    int lowestSample = 0;
+    int highestSample = 0;
+    /** The samples the curve's points show, then the wave's lowest and its highest, distorted. */
+    juce::AudioBuffer<float> shownSamples;
     Distortion distortion;
     float density = 0.0f;
     float mix = 0.0f;
@@ -37,5 +44,6 @@ private:
     juce::ParameterAttachment mixAttachment;
     /** Half the distorted wave's peak-to-peak range. */
     float halfRange = 0.0f;
-    bool waveIsCurrent = false;
+    /** The width `shownSamples` were distorted for; negative after a parameter moved. */
+    float shownWidth = -1.0f;
 };

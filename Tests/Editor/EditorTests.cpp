@@ -177,6 +177,59 @@ TEST(Bindings, EveryRotaryShowsTheHostsChangeAndSendsADragAsOneGesture)
     }
 }
 
+TEST(Bindings, TogglesSendOneGestureAndStateSwitchesOneUndoPoint)
+{
+    EditorRig rig;
+    rig.editor->setSize(1600, 800);
+    ASSERT_TRUE(rig.loadTone());
+    struct Case
+    {
+        const char* parameter;
+        CustomToggleableButton TovrelAudioProcessorEditor::*button;
+    };
+    for (const auto& [parameter, button] : {Case{"Lo-fi Resampling", &TovrelAudioProcessorEditor::lofiButton},
+                                            Case{"Loop", &TovrelAudioProcessorEditor::loopButton},
+                                            Case{"Mono Output", &TovrelAudioProcessorEditor::monoButton}})
+    {
+        SCOPED_TRACE(parameter);
+        GestureCounter counter(*rig.processor->apvts.getParameter(parameter));
+        EditorRig::click((*rig.editor).*button);
+        EXPECT_EQ(counter.begun, 1);
+        EXPECT_EQ(counter.ended, 1);
+        EXPECT_EQ(rig.processor->apvts.getParameter(parameter)->getValue(), 1.0f);
+    }
+
+    // The palette switch: the State field, one undo point, the help text and the colours.
+    GestureCounter update(*rig.processor->apvts.getParameter("UI Update"));
+    EditorRig::click(rig.editor->darkModeButton);
+    EXPECT_TRUE(rig.processor->pluginState.darkMode.load());
+    EXPECT_EQ(update.begun, 1);
+    EXPECT_EQ(rig.editor->getTheme(), darkTheme);
+    EXPECT_EQ(rig.editor->darkModeButton.getHelpText(), "Light mode");
+}
+
+TEST(Bindings, ShowingTheEffectsGrowsAWindowWhoseContentFillsItsHeight)
+{
+    EditorRig rig;
+    rig.editor->setSize(1600, 800);
+    ASSERT_TRUE(rig.loadTone());
+    const int panel = rig.editor->getLayout().R(384);
+    EditorRig::click(rig.editor->showFxButton);
+    EXPECT_TRUE(rig.processor->pluginState.showFx.load());
+    EXPECT_EQ(rig.editor->getHeight(), 800 + panel);
+    EXPECT_TRUE(rig.editor->fxChain.isVisible());
+    EXPECT_EQ(rig.editor->showFxButton.getHelpText(), "Hide the effects chain");
+    EditorRig::click(rig.editor->showFxButton);
+    EXPECT_EQ(rig.editor->getHeight(), 800);
+    EXPECT_FALSE(rig.editor->fxChain.isVisible());
+
+    // A window with bands above and below keeps its size and makes room inside.
+    rig.editor->setSize(800, 1200);
+    EditorRig::click(rig.editor->showFxButton);
+    EXPECT_EQ(rig.editor->getHeight(), 1200);
+    EXPECT_TRUE(rig.editor->fxChain.isVisible());
+}
+
 TEST(Bindings, TheEnvelopeTimesReadAsMillisecondsThenSeconds)
 {
     EditorRig rig;

@@ -191,6 +191,46 @@ INSTANTIATE_TEST_SUITE_P(DensityFromPointFour, DensityDistortionBound,
                                            BoundCase{0.73f, 1.0f, 0.6f}, BoundCase{0.8f, 0.5f, 1.0f},
                                            BoundCase{1.0f, 1.0f, 1.0f}, BoundCase{1.0f, 0.9f, 0.3f}));
 
+// Without the high-pass the distortion is a curve: odd and never decreasing, whatever its settings, so a
+// signal's distorted range is the distorted signal's range.
+class DensityDistortionCurve : public ::testing::TestWithParam<BoundCase>
+{
+};
+
+TEST_P(DensityDistortionCurve, IsOddAndNeverDecreasing)
+{
+    const auto c = GetParam();
+    std::vector<float> input;
+    for (int i = -40000; i <= 40000; ++i)
+        input.push_back(2.0f * float(i) / 40000.0f);
+    // and every float in a neighbourhood of full scale, where the clips flatten
+    for (float x = 0.999f; x <= 1.001f; x = std::nextafter(x, 2.0f))
+        input.push_back(x);
+    std::sort(input.begin(), input.end());
+    std::vector<float> mirrored(input.rbegin(), input.rend());
+    for (auto& x : mirrored)
+        x = -x;
+
+    DensityDistortion distortion;
+    distortion.setParameters(c.density, 0.0f, c.output, c.mix);
+    const auto out = run(distortion, input, mirrored);
+    for (std::size_t n = 0; n < input.size(); ++n)
+    {
+        ASSERT_EQ(out.right[n], -out.left[input.size() - 1 - n]) << input[n];
+        if (n > 0)
+        {
+            ASSERT_LE(out.left[n - 1], out.left[n]) << input[n];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DensityDistortionCurve,
+                         ::testing::Values(BoundCase{0.0f, 1.0f, 1.0f}, BoundCase{0.1f, 1.0f, 0.5f},
+                                           BoundCase{0.2f, 1.0f, 1.0f}, BoundCase{0.3f, 0.8f, 1.0f},
+                                           BoundCase{0.4f, 1.0f, 1.0f}, BoundCase{0.68f, 0.65f, 1.0f},
+                                           BoundCase{0.68f, 0.65f, 0.6f}, BoundCase{1.0f, 0.206f, 0.3f},
+                                           BoundCase{1.0f, 1.0f, 0.0f}));
+
 // --- High-pass -----------------------------------------------------------------------------------------
 
 class DensityDistortionHighpass : public ::testing::TestWithParam<double>
@@ -265,6 +305,47 @@ TEST(DensityDistortionState, ALoneChannelFedAsBothSidesIsProcessedOnce)
                      std::min(512, int(channel.size()) - start));
 
     EXPECT_EQ(channel, expected.left);
+}
+
+// A lone channel is shaped once, but the pair's second state follows it, so stereo blocks afterwards go on
+// as they would after two equal channels.
+TEST(DensityDistortionState, PairBlocksAfterALoneChannelGoOnAsAfterTwoEqualChannels)
+{
+    const auto lone = uniformNoise(0.9, 1001, 11); // odd: the alternation ends mid-way
+    const auto left = uniformNoise(0.9, 2000, 12);
+    const auto right = uniformNoise(0.9, 2000, 13);
+
+    DensityDistortion pair;
+    pair.setParameters(0.6f, 0.5f, 0.9f, 0.8f);
+    run(pair, lone, lone);
+    const auto expected = run(pair, left, right);
+
+    DensityDistortion mono;
+    mono.setParameters(0.6f, 0.5f, 0.9f, 0.8f);
+    auto channel = lone;
+    mono.process(channel.data(), channel.data(), int(channel.size()));
+    const auto out = run(mono, left, right);
+    EXPECT_EQ(out.left, expected.left);
+    EXPECT_EQ(out.right, expected.right);
+}
+
+// The high-pass alternates its two states sample by sample, across block boundaries of any length.
+TEST(DensityDistortionState, BlockLengthsDoNotChangeTheOutput)
+{
+    const auto left = uniformNoise(0.9, 3000, 14);
+    const auto right = sine(0.8, 97.0, 48000.0, 3000);
+    DensityDistortion whole;
+    whole.setParameters(0.7f, 0.6f, 0.8f, 0.7f);
+    const auto expected = run(whole, left, right, 3000);
+
+    for (const int block : {1, 2, 3, 63, 127, 128, 129, 511, 1000})
+    {
+        DensityDistortion blocks;
+        blocks.setParameters(0.7f, 0.6f, 0.8f, 0.7f);
+        const auto out = run(blocks, left, right, block);
+        EXPECT_EQ(out.left, expected.left) << block;
+        EXPECT_EQ(out.right, expected.right) << block;
+    }
 }
 
 TEST(DensityDistortionState, ChannelsAreIndependent)

@@ -1,6 +1,7 @@
 #include "fxcore/DensityDistortion.h"
 
 #include "FlushDenormals.h"
+#include "SineStages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,28 +12,29 @@ namespace fxcore
 namespace
 {
 
-constexpr double halfPi = 1.5707963267948966;
 constexpr double referenceRate = 44100.0;
 
-// sin t for t in [0, pi/2], clamped to at most 1. A Taylor polynomial to t^13: its error on this range is
-// below 1e-9, well under single-precision resolution, and it costs a handful of multiply-adds.
-inline double sinQuarter(double t) noexcept
+// The high-pass: two one-pole low-passes on alternate samples, each taken off its samples. `first` is the
+// state of x[0].
+void runHighpass(double* x, int n, double a, double& first, double& second) noexcept
 {
-    const double t2 = t * t;
-    double p = 1.0 / 6227020800.0;
-    p = p * t2 - 1.0 / 39916800.0;
-    p = p * t2 + 1.0 / 362880.0;
-    p = p * t2 - 1.0 / 5040.0;
-    p = p * t2 + 1.0 / 120.0;
-    p = p * t2 - 1.0 / 6.0;
-    p = p * t2 + 1.0;
-    return std::min(p * t, 1.0);
-}
-
-// Phase of a sample for the shaper: |x| * pi/2, stopping at a quarter turn.
-inline double phaseOf(double x) noexcept
-{
-    return std::min(std::fabs(x) * halfPi, halfPi);
+    const double keep = 1.0 - a;
+    double even = first, odd = second;
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        even = even * keep + x[i] * a;
+        x[i] -= even;
+        odd = odd * keep + x[i + 1] * a;
+        x[i + 1] -= odd;
+    }
+    if (i < n)
+    {
+        even = even * keep + x[i] * a;
+        x[i] -= even;
+    }
+    first = even;
+    second = odd;
 }
 
 float sanitise(float value, float previous) noexcept
@@ -91,10 +93,11 @@ void DensityDistortion::updateDerived() noexcept
     const double b = params.highpass;
     highpassCoefficient = std::clamp(b * b * b * referenceRate / sampleRate, 0.0, 1.0);
 
-    outputOn = params.output < 1.0f;
-    outputGain = params.output;
-    mixOn = params.mix < 1.0f;
-    mix = params.mix;
+    // The output level applies only below 1, and so does the mix; both fold into one gain on the wet signal.
+    const double output = params.output < 1.0f ? params.output : 1.0;
+    const double mix = params.mix < 1.0f ? params.mix : 1.0;
+    wetGain = output * mix;
+    dryGain = 1.0 - mix;
 }
 
 void DensityDistortion::reset() noexcept
@@ -109,67 +112,46 @@ void DensityDistortion::process(float* left, float* right, int numFrames) noexce
     if (numFrames <= 0)
         return;
     detail::FlushDenormals flush;
-    for (int start = 0; start < numFrames; start += chunkSize)
-        processChunk(left + start, right + start, std::min(chunkSize, numFrames - start));
+    processChannel(left, numFrames, highpassState[0]);
+    // A lone channel fed as both sides is shaped once; the second side's states follow the first.
+    if (right != left)
+        processChannel(right, numFrames, highpassState[1]);
+    else
+    {
+        highpassState[1][0] = highpassState[0][0];
+        highpassState[1][1] = highpassState[0][1];
+    }
+    flip = flip != (numFrames % 2 == 1);
 }
 
-void DensityDistortion::processChunk(float* left, float* right, int n) noexcept
+void DensityDistortion::processChannel(float* samples, int numFrames, double (&state)[2]) noexcept
 {
-    // All inputs of the chunk are read before any output is written: left and right may be the same channel.
+    const detail::SineStages stages{fullPasses, blend, boost};
     const double a = highpassCoefficient;
-    const bool highpassOn = a > 0.0;
-    for (int i = 0; i < n; ++i)
+    // Chunks but the last have an even length, so each one starts on the state the call starts on.
+    static_assert(chunkSize % 2 == 0);
+    double& first = state[flip ? 1 : 0];
+    double& second = state[flip ? 0 : 1];
+    double x[chunkSize];
+    for (int start = 0; start < numFrames; start += chunkSize)
     {
-        dryScratch[0][i] = left[i];
-        dryScratch[1][i] = right[i];
-        const int phase = flip ? 1 : 0;
-        for (int c = 0; c < 2; ++c)
-        {
-            double x = dryScratch[c][i];
-            if (highpassOn)
-            {
-                double& state = highpassState[c][phase];
-                state = state * (1.0 - a) + x * a;
-                x -= state;
-            }
-            wetScratch[c][i] = x;
-        }
-        flip = !flip;
-    }
+        float* io = samples + start;
+        const int n = std::min(chunkSize, numFrames - start);
+        for (int i = 0; i < n; ++i)
+            x[i] = io[i];
 
-    // The shaping is memoryless, so each stage runs over the whole chunk: the samples' long chains of
-    // dependent multiply-adds then overlap instead of waiting on each other.
-    for (int c = 0; c < 2; ++c)
-    {
-        double* x = wetScratch[c];
-        const double* dry = dryScratch[c];
-        for (int pass = 0; pass < fullPasses; ++pass)
-            for (int i = 0; i < n; ++i)
-                x[i] = std::copysign(sinQuarter(phaseOf(x[i])), x[i]);
+        if (a > 0.0)
+            runHighpass(x, n, a, first, second);
 
-        if (blend > 0.0)
-        {
-            const double keep = 1.0 - blend;
-            if (boost)
-                for (int i = 0; i < n; ++i)
-                    x[i] = x[i] * keep + std::copysign(sinQuarter(phaseOf(x[i])), x[i]) * blend;
-            else
-                for (int i = 0; i < n; ++i)
-                    x[i] =
-                        x[i] * keep + std::copysign(1.0 - sinQuarter(halfPi - phaseOf(x[i])), x[i]) * blend;
-        }
-        if (outputOn)
-            for (int i = 0; i < n; ++i)
-                x[i] *= outputGain;
-        if (mixOn)
-            for (int i = 0; i < n; ++i)
-                x[i] = dry[i] * (1.0 - mix) + x[i] * mix;
-    }
+        detail::runSineStages(stages, x, n);
 
-    for (int i = 0; i < n; ++i)
-    {
-        left[i] = static_cast<float>(wetScratch[0][i]);
-        right[i] = static_cast<float>(wetScratch[1][i]);
+        // The input is still in `io`: it is the dry signal.
+        if (dryGain > 0.0)
+            for (int i = 0; i < n; ++i)
+                io[i] = static_cast<float>(x[i] * wetGain + io[i] * dryGain);
+        else
+            for (int i = 0; i < n; ++i)
+                io[i] = static_cast<float>(x[i] * wetGain);
     }
 }
 

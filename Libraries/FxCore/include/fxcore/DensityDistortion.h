@@ -40,17 +40,19 @@ public:
     void setParameters(float density, float highpass, float output, float mix) noexcept;
     const Parameters& getParameters() const noexcept { return params; }
 
-    // In place on a channel pair; left and right may be the same channel (a lone channel fed as both sides).
+    // In place on a channel pair. Left and right may be the same channel: a lone channel fed as both sides
+    // is shaped once, and comes out as it would from a pair of two equal channels.
     void process(float* left, float* right, int numFrames) noexcept;
 
     // Clears the high-pass memories; keeps the parameters and the sample rate.
     void reset() noexcept;
 
 private:
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 128;
 
     void updateDerived() noexcept;
-    void processChunk(float* left, float* right, int numFrames) noexcept;
+    // One channel, in place, with its two high-pass states; `flip` is left for the caller to advance.
+    void processChannel(float* samples, int numFrames, double (&state)[2]) noexcept;
 
     double sampleRate = 44100.0;
     Parameters params;
@@ -60,18 +62,12 @@ private:
     int fullPasses = 0;
     double blend = 0.0;
     bool boost = false;
-    double outputGain = 1.0;
-    bool outputOn = false;
-    double mix = 1.0;
-    bool mixOn = false;
+    double wetGain = 1.0; // output level times the mix
+    double dryGain = 0.0; // 1 - mix
 
-    // High-pass states: [channel][alternate sample].
+    // High-pass states: [channel][alternate sample]; `flip` picks the state of the next frame.
     double highpassState[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     bool flip = false;
-
-    // Per-chunk working buffers: [channel][frame].
-    double dryScratch[2][chunkSize] = {};
-    double wetScratch[2][chunkSize] = {};
 };
 
 } // namespace fxcore
