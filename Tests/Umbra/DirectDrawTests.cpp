@@ -32,18 +32,21 @@ TEST(DirectDraw, BlendIsJucesPixelBlend)
         {
             const std::uint32_t source = (a << 24) | (c << 16) | ((a - c) << 8) | (c / 2);
             std::fill(sources.begin(), sources.end(), source);
-            blended = destinations;
-            umbra::detail::blendOver(blended.data(), sources.data(), count);
-            for (int i = 0; i < count; ++i)
+            for (const auto blend : {umbra::detail::blendOver, umbra::detail::blendOverWithoutAvx2})
             {
-                const auto d = destinations[size_t(i)];
-                juce::PixelARGB expected(std::uint8_t(d >> 24), std::uint8_t(d >> 16), std::uint8_t(d >> 8),
-                                         std::uint8_t(d));
-                const juce::PixelARGB top(std::uint8_t(a), std::uint8_t(c), std::uint8_t(a - c),
-                                          std::uint8_t(c / 2));
-                expected.blend(top);
-                ASSERT_EQ(blended[size_t(i)], expected.getNativeARGB())
-                    << "source " << std::hex << source << " over " << destinations[size_t(i)];
+                blended = destinations;
+                blend(blended.data(), sources.data(), count);
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto d = destinations[size_t(i)];
+                    juce::PixelARGB expected(std::uint8_t(d >> 24), std::uint8_t(d >> 16),
+                                             std::uint8_t(d >> 8), std::uint8_t(d));
+                    const juce::PixelARGB top(std::uint8_t(a), std::uint8_t(c), std::uint8_t(a - c),
+                                              std::uint8_t(c / 2));
+                    expected.blend(top);
+                    ASSERT_EQ(blended[size_t(i)], expected.getNativeARGB())
+                        << "source " << std::hex << source << " over " << destinations[size_t(i)];
+                }
             }
         }
 }

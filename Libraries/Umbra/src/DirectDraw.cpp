@@ -8,6 +8,12 @@
 #define UMBRA_SSE2 1
 #endif
 
+// On x86-64 with GCC or Clang the blend is compiled a second time for AVX2 and chosen at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define UMBRA_AVX2 1
+#endif
+
 namespace umbra::detail
 {
 namespace
@@ -34,13 +40,11 @@ void blendOneByOne(std::uint32_t* destination, const std::uint32_t* source, int 
         d[i].blend(s[i]);
 }
 
-} // namespace
-
 #if UMBRA_SSE2
 
 // Four pixels at a time; fully transparent ones are left alone, as blending them changes nothing. Each
 // channel becomes source + (destination * (256 - source alpha)) / 256 (truncated), saturated at 255.
-void blendOver(std::uint32_t* destination, const std::uint32_t* source, int count)
+void blendBySse2(std::uint32_t* destination, const std::uint32_t* source, int count)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(256);
@@ -64,14 +68,67 @@ void blendOver(std::uint32_t* destination, const std::uint32_t* source, int coun
     blendOneByOne(destination + i, source + i, count - i);
 }
 
-#else
+#endif
 
-void blendOver(std::uint32_t* destination, const std::uint32_t* source, int count)
+#if UMBRA_AVX2
+
+// The same eight pixels at a time (each half of the registers doing what the SSE2 version does).
+__attribute__((target("avx2"))) void blendByAvx2(std::uint32_t* destination, const std::uint32_t* source,
+                                                 int count)
 {
-    blendOneByOne(destination, source, count);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(256);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        auto* at = reinterpret_cast<__m256i*>(destination + i);
+        const __m256i d = _mm256_loadu_si256(at);
+        __m256i alpha = _mm256_srli_epi32(s, 24);
+        alpha = _mm256_or_si256(alpha, _mm256_slli_epi32(alpha, 16));
+        const __m256i keepLow = _mm256_sub_epi16(full, _mm256_unpacklo_epi32(alpha, alpha));
+        const __m256i keepHigh = _mm256_sub_epi16(full, _mm256_unpackhi_epi32(alpha, alpha));
+        const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), keepLow), 8);
+        const __m256i high =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keepHigh), 8);
+        _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(low, high), s));
+    }
+    blendBySse2(destination + i, source + i, count - i);
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
 #endif
+
+} // namespace
+
+void blendOver(std::uint32_t* destination, const std::uint32_t* source, int count)
+{
+#if UMBRA_AVX2
+    if (hasAvx2())
+        return blendByAvx2(destination, source, count);
+#endif
+#if UMBRA_SSE2
+    blendBySse2(destination, source, count);
+#else
+    blendOneByOne(destination, source, count);
+#endif
+}
+
+void blendOverWithoutAvx2(std::uint32_t* destination, const std::uint32_t* source, int count)
+{
+#if UMBRA_SSE2
+    blendBySse2(destination, source, count);
+#else
+    blendOneByOne(destination, source, count);
+#endif
+}
 
 bool drawDirectly(juce::Graphics& g, const Composite& composite, juce::Point<int> position)
 {

@@ -15,5 +15,7 @@ bool drawDirectly(juce::Graphics& g, const Composite& composite, juce::Point<int
 
 // Blends `count` premultiplied ARGB pixels over others with juce::PixelARGB::blend's arithmetic.
 void blendOver(std::uint32_t* destination, const std::uint32_t* source, int count);
+// The same as blendOver does where AVX2 is missing.
+void blendOverWithoutAvx2(std::uint32_t* destination, const std::uint32_t* source, int count);
 
 } // namespace umbra::detail
