@@ -139,8 +139,8 @@ bool drawDirectly(juce::Graphics& g, const Composite& composite, juce::Point<int
     const auto& state = StateReader::of(static_cast<juce::LowLevelGraphicsSoftwareRenderer&>(context));
     if (!state.transform.isOnlyTranslated)
         return false;
-    if (state.clip == nullptr)
-        return true; // nothing is visible
+    if (state.clip == nullptr || !composite.image.isValid())
+        return true; // nothing to draw, or nowhere to draw it
     const auto* clip = dynamic_cast<const RectangleRegion*>(state.clip.get());
     if (clip == nullptr)
         return false;
