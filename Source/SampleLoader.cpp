@@ -67,11 +67,16 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
 {
     const bool uncompressed =
         reader.getFormatName().startsWith("WAV") || reader.getFormatName().startsWith("AIFF");
-    const auto bytesPerFrame = (juce::int64)reader.numChannels * (juce::int64)reader.bitsPerSample / 8;
+    // A header may claim any count of channels and bits; their product always fits in 64 unsigned bits.
+    const auto bytesPerFrame = (juce::uint64)reader.numChannels * (juce::uint64)reader.bitsPerSample / 8;
     if (uncompressed)
         // A frame without a whole byte holds nothing (JUCE's readers would divide by its size).
         reader.lengthInSamples =
-            bytesPerFrame > 0 ? juce::jmin(reader.lengthInSamples, storedBytes / bytesPerFrame) : 0;
+            bytesPerFrame > 0
+                ? juce::jmin(
+                      reader.lengthInSamples,
+                      (juce::int64)((juce::uint64)juce::jmax<juce::int64>(0, storedBytes) / bytesPerFrame))
+                : 0;
     else
         // Even digital silence does not compress beyond a few hundred frames per byte.
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
