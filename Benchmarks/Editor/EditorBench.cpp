@@ -10,7 +10,8 @@
 //                         timed), so the playheads move as they do in playback. view:0 has the whole sample
 //                         in view, the playheads bunched near its start; view:1 a four-second loop filling
 //                         the view, the playheads spread across it. Pausing the clock around the audio
-//                         adds some tenths of a microsecond to each tick.
+//                         adds its own cost to each tick, a few microseconds (2 us of CPU time measured
+//                         alone on a busy machine): most of what repaint:0 shows, little beside a frame.
 //
 //   cmake --build build --target editor_bench && build/Benchmarks/Editor/editor_bench
 
