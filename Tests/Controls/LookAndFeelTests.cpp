@@ -375,15 +375,18 @@ TEST(FileSelector, TheBrowseButtonIsThePlusIconRightOfTheName)
     selector.setSize(300, 40);
     selector.resized();
 
-    CustomShapeButton* browse = nullptr;
+    const auto findBrowse = [&selector]() -> CustomShapeButton*
+    {
+        for (auto* child : selector.getChildren())
+            if (auto* b = dynamic_cast<CustomShapeButton*>(child))
+                return b;
+        return nullptr;
+    };
+    CustomShapeButton* browse = findBrowse();
     juce::ComboBox* names = nullptr;
     for (auto* child : selector.getChildren())
-    {
-        if (auto* b = dynamic_cast<CustomShapeButton*>(child))
-            browse = b;
         if (auto* c = dynamic_cast<juce::ComboBox*>(child))
             names = c;
-    }
     ASSERT_NE(browse, nullptr);
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(browse->colour, defaultTheme.foreground);
@@ -397,6 +400,8 @@ TEST(FileSelector, TheBrowseButtonIsThePlusIconRightOfTheName)
     // once.
     selector.setEnabled(false);
     selector.sendLookAndFeelChange();
+    browse = findBrowse(); // the old button is gone
+    ASSERT_NE(browse, nullptr);
     const auto centre = browse->getBounds().toFloat().getCentre(); // the middle of the plus
     const auto dimmed = testsupport::pixelAt(testsupport::renderComponent(selector, 300, 40), centre);
     EXPECT_NEAR(dimmed.getAlpha(), 128, 2);

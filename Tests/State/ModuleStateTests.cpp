@@ -1,0 +1,204 @@
+// Saved states through the built module, as a host saves and restores them: what it plays afterwards.
+
+#include "StateSupport.h"
+
+using namespace statetests;
+using testsupport::TempFolder;
+
+TEST(ThroughTheModule, EmbeddedSampleSurvivesAHostRoundTrip)
+{
+    TempFolder temp;
+    const auto file = temp.file("tone.wav");
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, 9600, 48000.0), 48000.0, "WAV", 24));
+
+    auto plugin = testsupport::loadBuiltModule();
+    ASSERT_NE(plugin, nullptr);
+    juce::String error;
+    ASSERT_TRUE(hostkit::loadSampleThroughState(*plugin, file, error)) << error;
+
+    const auto saved = hostkit::getComponentState(*plugin);
+    const auto parsed = hostkit::parseStateBlock(hostkit::stripPrivateData(saved));
+    ASSERT_TRUE(parsed.valid);
+    EXPECT_GT(parsed.wav.getSize(), 9600u * 4u);
+
+    auto second = testsupport::loadBuiltModule();
+    ASSERT_NE(second, nullptr);
+    hostkit::setComponentState(*second, saved);
+    const auto hash = parsed.tree.getProperty("Sample Hash").toString();
+    EXPECT_TRUE(testsupport::pumpUntil(
+        [&]
+        {
+            const auto now =
+                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(*second)));
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
+                   now.wav.getSize() > 0;
+        }));
+}
+
+TEST(ThroughTheModule, HostRefusesAFileClaimingMoreFramesThanABufferHolds)
+{
+    // An eight-bit mono WAV whose data chunk claims 2^32 - 16 bytes, and holds four.
+    juce::MemoryOutputStream wav;
+    wav.write("RIFF", 4);
+    wav.writeInt(40);
+    wav.write("WAVEfmt ", 8);
+    wav.writeInt(16);
+    wav.writeShort(1);
+    wav.writeShort(1);
+    wav.writeInt(48000);
+    wav.writeInt(48000);
+    wav.writeShort(1);
+    wav.writeShort(8);
+    wav.write("data", 4);
+    wav.writeInt((int)0xfffffff0u);
+    wav.writeInt(0x80808080);
+
+    TempFolder temp;
+    const auto file = temp.file("claims-too-much.wav");
+    ASSERT_TRUE(file.replaceWithData(wav.getData(), wav.getDataSize()));
+
+    auto plugin = testsupport::loadBuiltModule();
+    ASSERT_NE(plugin, nullptr);
+    for (const auto embed : {true, false})
+    {
+        juce::String error;
+        EXPECT_FALSE(embed ? hostkit::loadSampleThroughState(*plugin, file, error)
+                           : hostkit::loadSampleByReference(*plugin, file, error));
+        EXPECT_TRUE(error.startsWith("cannot read")) << error;
+    }
+}
+
+namespace
+{
+/** What a host hears for a fixed phrase. */
+juce::AudioBuffer<float> renderPhrase(juce::AudioPluginInstance& plugin)
+{
+    return hostkit::render(plugin, hostkit::demoPhrase(48000.0), 48000 * 3, 512);
+}
+
+bool waitForHash(juce::AudioPluginInstance& plugin, const juce::String& hash)
+{
+    return testsupport::pumpUntil(
+        [&]
+        {
+            const auto now =
+                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+        },
+        30000);
+}
+
+/** A fresh module instance restored from `componentState`, once its sample is in. */
+std::unique_ptr<juce::AudioPluginInstance> restoredInstance(const juce::MemoryBlock& componentState,
+                                                            const juce::String& hash)
+{
+    auto plugin = testsupport::loadBuiltModule();
+    if (plugin == nullptr)
+        return {};
+    hostkit::setComponentState(*plugin, componentState);
+    EXPECT_TRUE(waitForHash(*plugin, hash));
+    return plugin;
+}
+
+/** A state that refers to `file` instead of embedding it. */
+juce::MemoryBlock referencingState(juce::AudioPluginInstance& plugin, const juce::File& file, int frames,
+                                   juce::String& hash)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    juce::AudioBuffer<float> decoded((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read(&decoded, 0, decoded.getNumSamples(), 0, true, true);
+    hash = hostkit::sampleHash(decoded);
+
+    auto parsed = hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+    auto tree = parsed.tree.createCopy();
+    tree.setProperty("File Path", file.getFullPathName(), nullptr);
+    tree.setProperty("Using File Reference", true, nullptr);
+    tree.setProperty("Sample Hash", hash, nullptr);
+    for (const auto* key : {"UI View Start", "Sample Start", "Loop Start"})
+        tree.setProperty(key, 0, nullptr);
+    for (const auto* key : {"UI View End", "Sample End", "Loop End"})
+        tree.setProperty(key, frames - 1, nullptr);
+    return hostkit::makeStateBlock(tree, {});
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = juce::jmax(worst, std::abs(a.getSample(c, i) - b.getSample(c, i)));
+    return worst;
+}
+} // namespace
+
+TEST(ThroughTheModule, RestoredEmbeddedSamplePlaysTheSameAudio)
+{
+    TempFolder temp;
+    const auto file = temp.file("tone.wav");
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, 48000, 48000.0), 48000.0, "WAV", 24));
+    auto first = testsupport::loadBuiltModule();
+    ASSERT_NE(first, nullptr);
+    juce::String error;
+    ASSERT_TRUE(hostkit::loadSampleThroughState(*first, file, error)) << error;
+    ASSERT_TRUE(hostkit::setParameterText(*first, "Semitone Tuning", "-3"));
+
+    const auto saved = hostkit::getComponentState(*first);
+    const auto hash =
+        hostkit::parseStateBlock(hostkit::stripPrivateData(saved)).tree.getProperty("Sample Hash");
+    const auto heard = renderPhrase(*first);
+    EXPECT_GT(heard.getMagnitude(0, heard.getNumSamples()), 0.01f);
+
+    auto second = restoredInstance(saved, hash.toString());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
+
+    // Saved again, the block is the same but for JUCE's own trailer.
+    EXPECT_EQ(hostkit::stripPrivateData(hostkit::getComponentState(*second)),
+              hostkit::stripPrivateData(saved));
+}
+
+TEST(ThroughTheModule, ReferencedFilePlaysTheSameAudio)
+{
+    TempFolder temp;
+    const auto file = temp.file("referenced.flac");
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(1, 30000, 48000.0, 3), 48000.0, "FLAC", 24));
+    auto first = testsupport::loadBuiltModule();
+    ASSERT_NE(first, nullptr);
+    juce::String hash;
+    const auto reference = referencingState(*first, file, 30000, hash);
+    hostkit::setComponentState(*first, reference);
+    ASSERT_TRUE(waitForHash(*first, hash));
+    const auto heard = renderPhrase(*first);
+    EXPECT_GT(heard.getMagnitude(0, heard.getNumSamples()), 0.01f);
+
+    const auto saved = hostkit::getComponentState(*first);
+    EXPECT_EQ(hostkit::parseStateBlock(hostkit::stripPrivateData(saved)).wav.getSize(), 0u);
+    auto second = restoredInstance(saved, hash);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
+}
+
+TEST(ThroughTheModule, SampleOverTheEmbeddingLimitIsReferencedNeverEmbedded)
+{
+    TempFolder temp;
+    const auto file = temp.file("long take.wav");
+    const int frames = 10000001; // 2 channels: one value over the limit
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, frames, 48000.0, 4), 48000.0, "WAV", 16));
+
+    auto first = testsupport::loadBuiltModule();
+    ASSERT_NE(first, nullptr);
+    juce::String hash;
+    hostkit::setComponentState(*first, referencingState(*first, file, frames, hash));
+    ASSERT_TRUE(waitForHash(*first, hash));
+    const auto heard = renderPhrase(*first);
+
+    const auto saved = hostkit::getComponentState(*first);
+    const auto parsed = hostkit::parseStateBlock(hostkit::stripPrivateData(saved));
+    EXPECT_EQ(parsed.wav.getSize(), 0u);
+    EXPECT_LT(saved.getSize(), 100000u);
+    auto second = restoredInstance(saved, hash);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
+}
