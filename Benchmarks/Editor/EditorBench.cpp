@@ -17,6 +17,7 @@
 
 #include "BenchMain.h"
 #include "PluginEditor.h"
+#include "ViewTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,37 +92,6 @@ void BM_IdleTick(benchmark::State& state)
         editor->timerCallback();
 }
 
-/** Gathers the rectangles a window asks to have repainted, as its peer would, so that a frame paints only
-    those. Installed on the top-level component, which has no peer here. */
-struct DirtyRegion : public juce::CachedComponentImage
-{
-    explicit DirtyRegion(juce::Component& c) : component(c) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(component.getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        region.add(area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    /** Paints the window into `frame` within the gathered rectangles, as a peer does, and forgets them. */
-    void paintFrame(juce::Image& frame)
-    {
-        if (region.isEmpty())
-            return;
-        for (const auto& area : region)
-            frame.clear(area);
-        juce::Graphics g(frame);
-        g.reduceClipRegion(region);
-        component.paintEntireComponent(g, true);
-        region.clear();
-    }
-
-    juce::Component& component;
-    juce::RectangleList<int> region;
-};
-
 void BM_TickWith64Voices(benchmark::State& state)
 {
     const bool repaint = state.range(0) != 0, loop = state.range(1) != 0;
@@ -158,13 +128,13 @@ void BM_TickWith64Voices(benchmark::State& state)
     editor->timerCallback();
     storeChanges(pluginState, SampleBounds::load(pluginState), bounds);
     juce::Image frame(juce::Image::ARGB, WIDTH, HEIGHT, true);
-    auto& dirty = *new DirtyRegion(*editor);
-    editor->setCachedComponentImage(&dirty); // the editor owns it
-    editor->setVisible(true);                // as in a window: a hidden component passes no repaint on
+    auto& repainted = *new testsupport::RepaintedRegion(*editor);
+    editor->setCachedComponentImage(&repainted); // the editor owns it
+    editor->setVisible(true);                    // as in a window: a hidden component passes no repaint on
     editor->timerCallback();
-    dirty.region.add(editor->getLocalBounds());
-    dirty.paintFrame(frame);
-    double pixels = 0;
+    repainted.region.add(editor->getLocalBounds());
+    repainted.paintInto(frame);
+    double share = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -173,20 +143,18 @@ void BM_TickWith64Voices(benchmark::State& state)
         editor->timerCallback();
         if (!repaint)
         {
-            dirty.region.clear();
+            repainted.region.clear();
             continue;
         }
-        for (const auto& area : dirty.region)
-            pixels += (double)area.getWidth() * area.getHeight();
-        dirty.paintFrame(frame);
+        share += repainted.share();
+        repainted.paintInto(frame);
     }
     int playing = 0;
     for (auto* voice : processor->samplerVoices)
         playing += voice->getPlayhead().playing ? 1 : 0;
     state.counters["voices_playing"] = playing;
     if (repaint)
-        state.counters["repainted_share"] =
-            pixels / ((double)state.iterations() * editor->getWidth() * editor->getHeight());
+        state.counters["repainted_share"] = share / (double)state.iterations();
 }
 
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond);
@@ -194,6 +162,6 @@ BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickWith64Voices)
     ->ArgNames({"repaint", "view"})
     ->ArgsProduct({{0, 1}, {0, 1}})
-    ->Iterations(1200) // twenty seconds of playback: the audio rendered between ticks is not timed
+    ->Iterations(240) // four seconds of playback: the audio rendered between ticks is not timed
     ->Unit(benchmark::kMillisecond);
 } // namespace

@@ -7,58 +7,6 @@ namespace
 {
 using namespace viewtest;
 
-/** Gathers the rectangles a window is asked to repaint, as its peer does. */
-struct RepaintedRegion : public juce::CachedComponentImage
-{
-    explicit RepaintedRegion(juce::Component& c) : component(c) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(component.getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        region.add(area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    /** Paints the asked-for rectangles into `frame` on `backdrop`, as a window does, and forgets them. */
-    void paintInto(juce::Image& frame, juce::Colour backdrop)
-    {
-        juce::Graphics g(frame);
-        g.reduceClipRegion(region);
-        g.fillAll(backdrop);
-        component.paintEntireComponent(g, true);
-        region.clear();
-    }
-
-    double share() const
-    {
-        double pixels = 0;
-        for (const auto& area : region)
-            pixels += (double)area.getWidth() * area.getHeight();
-        return pixels / ((double)component.getWidth() * component.getHeight());
-    }
-
-    juce::Component& component;
-    juce::RectangleList<int> region;
-};
-
-/** Pixels of `a` and `b` differing by more than one step in any channel. */
-int differingPixels(const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
-            const auto far = [](juce::uint8 u, juce::uint8 v) { return std::abs((int)u - (int)v) > 1; };
-            count += far(p.getRed(), q.getRed()) || far(p.getGreen(), q.getGreen()) ||
-                             far(p.getBlue(), q.getBlue()) || far(p.getAlpha(), q.getAlpha())
-                         ? 1
-                         : 0;
-        }
-    return count;
-}
-
 struct Case
 {
     const char* name;
@@ -81,7 +29,7 @@ TEST_P(PlayheadRepaints, FramesOfPartialRepaintsEqualTheViewsPaintedWhole)
     for (int note : {48, 55, 60, 67, 72})
         rig.play({note}, 2);
 
-    auto* repainted = new RepaintedRegion(rig.host);
+    auto* repainted = new testsupport::RepaintedRegion(rig.host);
     rig.host.setCachedComponentImage(repainted); // the host owns it
     rig.host.setVisible(true);
     const auto backdrop = rig.host.getTheme().background;
@@ -113,7 +61,7 @@ TEST_P(PlayheadRepaints, FramesOfPartialRepaintsEqualTheViewsPaintedWhole)
         repaintedSome = repaintedSome || !repainted->region.isEmpty();
         EXPECT_LT(repainted->share(), 0.75) << c.name << ", tick " << t;
         repainted->paintInto(frame, backdrop);
-        EXPECT_EQ(differingPixels(frame, rig.render()), 0) << c.name << ", tick " << t;
+        EXPECT_TRUE(testsupport::sameImages(frame, rig.render())) << c.name << ", tick " << t;
         if (t == 3)
             testsupport::writeSnapshot(frame, juce::String("waveform/repaints/") + c.name);
     }
