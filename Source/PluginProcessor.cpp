@@ -202,12 +202,12 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
     const juce::File file(path);
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (file.existsAsFile())
-        reader.reset(formatManager.createReaderFor(file));
+        reader = createWatchedReader(formatManager, file);
 
     if (reader != nullptr)
         limitToStoredBytes(*reader, file.getSize());
 
-    if (reader == nullptr || reader->lengthInSamples <= 0)
+    if (reader == nullptr || reader->lengthInSamples <= 0 || !hasPlayableSampleRate(*reader))
     {
         callback(false);
         return;

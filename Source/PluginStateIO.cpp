@@ -371,7 +371,7 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
             return;
         wavData.release();
         limitToStoredBytes(*reader, wavSize);
-        if (reader->lengthInSamples <= 0)
+        if (reader->lengthInSamples <= 0 || !hasPlayableSampleRate(*reader))
             return;
 
         reaperFilePath = {};

@@ -77,6 +77,45 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
 }
 
+bool hasPlayableSampleRate(const juce::AudioFormatReader& reader)
+{
+    return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate;
+}
+
+EndWatchingStream::EndWatchingStream(std::unique_ptr<juce::InputStream> s) : source(std::move(s)) {}
+
+bool EndWatchingStream::isExhausted()
+{
+    const bool exhausted = source->isExhausted();
+    if (exhausted)
+        foundEnd = true;
+    return exhausted;
+}
+
+int EndWatchingStream::read(void* destBuffer, int maxBytesToRead)
+{
+    const int done = source->read(destBuffer, maxBytesToRead);
+    if (done <= 0 && maxBytesToRead > 0)
+        foundEnd = true;
+    return done;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatManager& formats,
+                                                             const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat(i);
+        if (!format->canHandleFile(file))
+            continue;
+        if (auto in = file.createInputStream())
+            // The reader owns the stream; a format that cannot open it deletes it.
+            if (auto* reader = format->createReaderFor(new EndWatchingStream(std::move(in)), true))
+                return std::unique_ptr<juce::AudioFormatReader>(reader);
+    }
+    return nullptr;
+}
+
 LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r, bool hash)
     : juce::Thread(name), reader(std::move(r)), computeHash(hash)
 {
@@ -91,8 +130,21 @@ void LoaderThread::run()
     {
         try
         {
-            buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
-            reader->read(buffer.get(), 0, (int)length, 0, true, true);
+            // A few chunks first: a file whose data ends early never needs more. One whose data goes on gets
+            // the whole claimed length, and what was read is copied over once.
+            const int first = (int)juce::jmin<juce::int64>(length, firstReadChunks * loaderChunkFrames);
+            buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, first);
+            int frames = readData(*buffer, 0);
+            if (frames == first && first < length && !cancelled.load())
+            {
+                auto whole = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
+                for (int c = 0; c < (int)numChannels; ++c)
+                    whole->copyFrom(c, 0, *buffer, c, 0, frames);
+                buffer = std::move(whole);
+                frames = readData(*buffer, frames);
+            }
+            if (frames < buffer->getNumSamples())
+                buffer->setSize((int)numChannels, frames, true);
             if (computeHash)
                 hash = computeSampleHash(*buffer);
         }
@@ -107,6 +159,27 @@ void LoaderThread::run()
 
     finished = true;
     signalThreadShouldExit();
+}
+
+int LoaderThread::readData(juce::AudioBuffer<float>& destination, int frames)
+{
+    // A file whose header claims more frames than its data holds is padded by its decoder with silence. Once
+    // the decoder has found the file's end, the chunk after the current one holds whatever it still had; the
+    // rest of the claim is left out.
+    auto* watched = dynamic_cast<EndWatchingStream*>(reader->input);
+    if (watched != nullptr && frames == 0)
+        watched->rearm();
+
+    const int length = destination.getNumSamples();
+    while (frames < length && !cancelled.load())
+    {
+        if (watched != nullptr && watched->hasFoundEnd() && ++chunksAfterEnd > 1)
+            break;
+        const int count = juce::jmin(loaderChunkFrames, length - frames);
+        reader->read(&destination, frames, count, frames, true, true);
+        frames += count;
+    }
+    return frames;
 }
 
 SampleLoader::~SampleLoader()

@@ -18,6 +18,46 @@ juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer);
 void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes);
 constexpr juce::int64 maxCompressedFramesPerByte = 4096;
 
+/** The sample rates a file may claim: from below the lowest telephone-band rate up to the highest rate any
+    converter records at. A header outside them is broken or forged, and what the plug-in builds for a
+    sample (the time-stretcher's grains and buffers) grows with the rate, so such a file is refused. */
+constexpr double minSampleRate = 1000.0;
+constexpr double maxSampleRate = 768000.0;
+bool hasPlayableSampleRate(const juce::AudioFormatReader& reader);
+
+/** A file's bytes for a reader, noting when the reader finds their end (a read that gets nothing, or an
+    end-of-stream query that says so, as decoders ask before they read on): from then on its decoder has
+    handed out, or holds, everything the file contains, and what it claims beyond is silence it pads. */
+class EndWatchingStream : public juce::InputStream
+{
+public:
+    explicit EndWatchingStream(std::unique_ptr<juce::InputStream> source);
+
+    /** Whether the reader found the end since the last `rearm`. */
+    bool hasFoundEnd() const noexcept { return foundEnd.load(); }
+    /** Forgets what the reader found before (opening a file may look at its end). */
+    void rearm() noexcept { foundEnd = false; }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override;
+    int read(void* destBuffer, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition(juce::int64 newPosition) override { return source->setPosition(newPosition); }
+
+private:
+    std::unique_ptr<juce::InputStream> source;
+    std::atomic<bool> foundEnd{false};
+};
+
+/** Opens a reader for the file as `formats.createReaderFor(file)` does (each format that takes the file's
+    extension, in turn), over an EndWatchingStream, so that the loader reads no further than the data. */
+std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatManager& formats,
+                                                             const juce::File& file);
+
+/** Frames the loader decodes at a time. Once a decoder has found the end of its file it holds at most one
+    coded block (65535 frames at most), so everything the file holds is out a chunk after that. */
+constexpr int loaderChunkFrames = 1 << 16;
+
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread
 {
@@ -34,6 +74,15 @@ public:
     std::atomic<bool> finished{false};
     /** Set once the result was handed to the load callback. */
     bool handedOver = false;
+
+private:
+    /** Decodes chunk by chunk into `destination` from frame `frames` on, to its end or a chunk after the
+        decoder found the file's end; returns the frames read. */
+    int readData(juce::AudioBuffer<float>& destination, int frames);
+
+    /** Chunks the loader decodes into a first buffer, before it trusts the claimed length. */
+    static constexpr int firstReadChunks = 4;
+    int chunksAfterEnd = 0; // chunks begun since the decoder found the file's end
 };
 
 /** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */

@@ -109,7 +109,8 @@ void convolutionKernelBlur(benchmark::State& state)
     timed(state, "kernel", [&] { kernel.applyToImage(blurred, source, source.getBounds()); });
 }
 
-// A repaint that finds everything cached: one image draw.
+// A repaint that finds everything cached: the composite in colour drawn onto the canvas, blended straight
+// into its pixels.
 void cachedRepaint(benchmark::State& state)
 {
     auto image = canvas();

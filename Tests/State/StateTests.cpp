@@ -35,6 +35,31 @@ TEST(BadState, ForgedEmbeddedHeaderDoesNotAllocateGigabytes)
     EXPECT_LE(processor->sampleBuffer.getNumSamples(), 1000);
 }
 
+TEST(BadState, EmbeddedSampleClaimingARateNoRecordingHasKeepsTheSample)
+{
+    const SavedState saved;
+    for (const juce::uint32 rate : {999u, 768001u, 268435456u})
+    {
+        SCOPED_TRACE(juce::String(rate) + " Hz");
+        juce::MemoryBlock wav(saved.parsed.wav);
+        auto* bytes = static_cast<char*>(wav.getData());
+        for (size_t i = 12; i + 16 < wav.getSize(); ++i)
+            if (std::memcmp(bytes + i, "fmt ", 4) == 0)
+            {
+                // The rate follows the chunk's size, the format tag and the channel count.
+                const auto littleEndian = juce::ByteOrder::swapIfBigEndian(rate);
+                std::memcpy(bytes + i + 12, &littleEndian, 4);
+                break;
+            }
+        auto processor = processorWithSample();
+        restore(*processor, hostkit::makeStateBlock(saved.parsed.tree, wav));
+        testsupport::pumpUntil([] { return false; }, 100);
+        EXPECT_FALSE(processor->sampleLoader.isLoading.load());
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 321);
+        EXPECT_EQ(processor->bufferSampleRate, 48000.0f);
+    }
+}
+
 TEST(BadState, OddPropertiesAreHandledWithoutHarm)
 {
     const SavedState saved;

@@ -301,26 +301,20 @@ public:
         const size_t transformBytes = 4 * sizeof(float) * size; // spectrum and work, split
         const size_t scratchBytes = std::max({outputBytes, rotationBytes, transformBytes});
 
-        size_t offset = 0;
-        auto reserve = [&offset](size_t bytes)
-        {
-            const size_t at = offset;
-            offset += roundUp(bytes);
-            return at;
-        };
-        const size_t spectraAt = reserve(sizeof(Complex) * bins * channelCountSize);
+        BlockLayout layout;
+        const size_t spectraAt = layout.add(sizeof(Complex) * bins * channelCountSize);
         size_t spectrumPairAt[2];
         for (auto& at : spectrumPairAt)
-            at = reserve(2 * sizeof(Complex) * bins); // summed spectrum, then rotated spectrum
+            at = layout.add(2 * sizeof(Complex) * bins); // summed spectrum, then rotated spectrum
         size_t energyAt[2];
         for (auto& at : energyAt)
-            at = reserve(sizeof(float) * bins);
+            at = layout.add(sizeof(float) * bins);
         const size_t accumulatorAt =
-            reserve(sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
-        const size_t outputAt = reserve(scratchBytes);
-        const size_t loneWorkAt = channels % 2 != 0 ? reserve(2 * sizeof(float) * size) : 0;
+            layout.add(sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
+        const size_t outputAt = layout.add(scratchBytes);
+        const size_t loneWorkAt = channels % 2 != 0 ? layout.add(2 * sizeof(float) * size) : 0;
 
-        storage = std::make_unique<PageBlock>(offset);
+        storage = std::make_unique<PageBlock>(layout);
         std::byte* base = storage->data();
         spectra = reinterpret_cast<Complex*>(base + spectraAt);
         for (size_t i = 0; i < 2; ++i)

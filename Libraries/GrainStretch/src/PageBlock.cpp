@@ -2,18 +2,10 @@
 
 #include <new>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GRAINSTRETCH_HEAP_BLOCKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define GRAINSTRETCH_HEAP_BLOCKS 1
-#endif
-
-#if defined(GRAINSTRETCH_HEAP_BLOCKS)
-#include <cstdint>
-#include <cstdlib>
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #elif defined(_WIN32)
 #include <windows.h>
 #else
@@ -22,16 +14,46 @@
 
 namespace grainstretch
 {
-PageBlock::PageBlock(std::size_t bytes) : size(bytes == 0 ? 1 : bytes)
+namespace
 {
-#if defined(GRAINSTRETCH_HEAP_BLOCKS)
-    // A large calloc'd block is fresh zeroed pages under the sanitizer too, so it stays untouched until used.
-    constexpr std::size_t alignment = 64;
-    heapAllocation = std::calloc(size + alignment - 1, 1);
-    if (heapAllocation == nullptr)
+constexpr std::size_t arrayAlignment = 64;
+
+std::size_t roundUp(std::size_t bytes, std::size_t unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+} // namespace
+
+std::size_t BlockLayout::add(std::size_t bytes)
+{
+    const std::size_t at = end;
+    end = roundUp(at + bytes, arrayAlignment) + (guardedBlocks ? arrayAlignment : 0);
+    if (end > at + bytes)
+        gapList.push_back({at + bytes, end - (at + bytes)});
+    return at;
+}
+
+PageBlock::PageBlock(const BlockLayout& layout) : size(layout.size() == 0 ? 1 : layout.size())
+{
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    pageSize = (std::size_t)sysconf(_SC_PAGESIZE);
+    const std::size_t pages = roundUp(size, pageSize);
+    // The whole range starts inaccessible; only the block's own pages are opened, so that a guard page stays
+    // on either side.
+    void* range = mmap(nullptr, pages + 2 * pageSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (range == MAP_FAILED)
         throw std::bad_alloc();
-    const auto address = reinterpret_cast<std::uintptr_t>(heapAllocation);
-    block = static_cast<std::byte*>(heapAllocation) + ((alignment - address % alignment) % alignment);
+    block = static_cast<std::byte*>(range) + pageSize;
+    if (mprotect(block, pages, PROT_READ | PROT_WRITE) != 0)
+    {
+        munmap(range, pages + 2 * pageSize);
+        throw std::bad_alloc();
+    }
+    poisoned = layout.gaps();
+    if (pages > layout.size())
+        poisoned.push_back({layout.size(), pages - layout.size()});
+    for (const auto& gap : poisoned)
+        ASAN_POISON_MEMORY_REGION(block + gap.offset, gap.bytes);
 #elif defined(_WIN32)
     block = static_cast<std::byte*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
@@ -46,8 +68,11 @@ PageBlock::PageBlock(std::size_t bytes) : size(bytes == 0 ? 1 : bytes)
 
 PageBlock::~PageBlock()
 {
-#if defined(GRAINSTRETCH_HEAP_BLOCKS)
-    std::free(heapAllocation);
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    // The sanitizer's record of these addresses must be clean for whatever is mapped here next.
+    for (const auto& gap : poisoned)
+        ASAN_UNPOISON_MEMORY_REGION(block + gap.offset, gap.bytes);
+    munmap(block - pageSize, roundUp(size, pageSize) + 2 * pageSize);
 #elif defined(_WIN32)
     VirtualFree(block, 0, MEM_RELEASE);
 #else

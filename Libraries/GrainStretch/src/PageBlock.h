@@ -1,20 +1,71 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GRAINSTRETCH_GUARDED_BLOCKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GRAINSTRETCH_GUARDED_BLOCKS 1
+#endif
+#if defined(_WIN32)
+#undef GRAINSTRETCH_GUARDED_BLOCKS
+#endif
 
 namespace grainstretch
 {
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+/** Whether blocks are fenced and poisoned (see PageBlock). */
+inline constexpr bool guardedBlocks = true;
+#else
+inline constexpr bool guardedBlocks = false;
+#endif
+
+/** Where the arrays of one block lie: one after another, each on a 64-byte boundary. In sanitizer builds at
+    least one more such unit of gap follows every array, so that no two arrays touch; the block keeps every
+    gap out of bounds. */
+class BlockLayout
+{
+public:
+    /** Appends an array of `bytes` and returns its offset in the block. */
+    std::size_t add(std::size_t bytes);
+
+    /** Bytes the block needs. */
+    std::size_t size() const noexcept { return end; }
+
+    struct Gap
+    {
+        std::size_t offset;
+        std::size_t bytes;
+    };
+    /** The bytes between each array's end and the next array (or the block's end). */
+    const std::vector<Gap>& gaps() const noexcept { return gapList; }
+
+private:
+    std::size_t end = 0;
+    std::vector<Gap> gapList;
+};
+
 /** Whole pages of zeroed memory straight from the operating system, given back in full when the block goes.
 
     An instance's working memory is large, and most of it stays untouched until the instance plays. Taken
     from the heap, it would land on pages that earlier instances touched, so that a process making and
-    dropping many instances keeps ever more of them resident. Sanitizer builds take it from calloc, where the
-    sanitizer watches its bounds and a large block is still fresh, untouched pages. Throws std::bad_alloc when
-    the memory is not there. */
+    dropping many instances keeps ever more of them resident.
+
+    In AddressSanitizer builds the block keeps the sanitizer's checks without going through its heap (whose
+    bookkeeping costs far more than the instance itself): an inaccessible page lies before and after the
+    block, so that running off either end faults at once; the gaps between the arrays, and the rest of the
+    last page, are poisoned, so that running off one array into the next is reported; and the pages are
+    unmapped when the block goes, so that any later use faults.
+
+    Throws std::bad_alloc when the memory is not there. */
 class PageBlock
 {
 public:
-    explicit PageBlock(std::size_t bytes);
+    explicit PageBlock(const BlockLayout& layout);
     ~PageBlock();
 
     PageBlock(const PageBlock&) = delete;
@@ -25,6 +76,9 @@ public:
 private:
     std::byte* block = nullptr;
     std::size_t size = 0;
-    void* heapAllocation = nullptr; // what calloc gave, in sanitizer builds
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    std::size_t pageSize = 0;
+    std::vector<BlockLayout::Gap> poisoned; // unpoisoned again before the pages are unmapped
+#endif
 };
 } // namespace grainstretch

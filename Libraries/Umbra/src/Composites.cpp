@@ -154,7 +154,8 @@ public:
         if (std::find(drawn.begin(), drawn.end(), 1) == drawn.end())
             return {};
         const auto hole = undrawnRectangle();
-        Composite composite{image, area.getPosition(), {}};
+        Composite composite{image, area.getPosition(), {}, {}, {}};
+        addDrawnRuns(composite);
         const auto add = [&](juce::Rectangle<int> piece)
         {
             if (!piece.isEmpty())
@@ -174,6 +175,29 @@ public:
 
 private:
     const std::uint8_t* drawnRow(int y) const { return drawn.data() + std::ptrdiff_t(y) * chunksPerRow; }
+
+    // The runs of drawn chunks of each row: nothing outside them has been drawn on.
+    void addDrawnRuns(Composite& composite) const
+    {
+        composite.firstRun.reserve(size_t(height()) + 1);
+        for (int y = 0; y < height(); ++y)
+        {
+            composite.firstRun.push_back(int(composite.runs.size()));
+            const auto* row = drawnRow(y);
+            const auto* const end = row + chunksPerRow;
+            for (const auto* c = row; c != end;)
+            {
+                const auto* first = static_cast<const std::uint8_t*>(std::memchr(c, 1, size_t(end - c)));
+                if (first == nullptr)
+                    break;
+                const auto* last =
+                    static_cast<const std::uint8_t*>(std::memchr(first, 0, size_t(end - first)));
+                c = last == nullptr ? end : last;
+                composite.runs.push_back({int(first - row) * chunk, std::min(int(c - row) * chunk, width())});
+            }
+        }
+        composite.firstRun.push_back(int(composite.runs.size()));
+    }
 
     // The longest undrawn run of the middle row, grown up and down while the rows stay undrawn along it.
     juce::Rectangle<int> undrawnRectangle() const

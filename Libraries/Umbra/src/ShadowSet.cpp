@@ -1,3 +1,4 @@
+#include "DirectDraw.h"
 #include "ShadowImages.h"
 
 #include <umbra/Umbra.h>
@@ -100,8 +101,11 @@ void ShadowSet::renderShape(juce::Graphics& g, const juce::Path& path, const juc
     if (!cache.composite.image.isValid())
         return;
 
-    // In physical pixels, only the parts that are not transparent; the composite carries its own alpha, so it
-    // is drawn opaque whatever colour the context holds.
+    // Blended straight into the image under the context where that is the same as drawing it; otherwise in
+    // physical pixels, only the parts that are not transparent. The composite carries its own alpha, so it is
+    // drawn opaque whatever colour the context holds.
+    if (scale == 1.0f && detail::drawDirectly(g, cache.composite, anchor + cache.composite.origin))
+        return;
     const juce::Graphics::ScopedSaveState state(g);
     if (scale != 1.0f)
         g.addTransform(juce::AffineTransform::scale(1.0f / scale));

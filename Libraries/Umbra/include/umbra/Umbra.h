@@ -26,7 +26,9 @@
 // without resampling. What each change costs:
 //   - the shape of the path, the scale, the stroke, a radius or a spread: a new blur;
 //   - a colour, an opacity or an offset: a new composite of the blurred masks, no blur;
-//   - nothing else, moving the path by whole physical pixels included: one image draw.
+//   - nothing else, moving the path by whole physical pixels included: one image draw (where JUCE's software
+//     renderer draws into an ARGB image with only a whole-pixel translation and a clip of rectangles, the
+//     shadow's pixels are blended straight into the image, skipping the transparent ones).
 // (A move by a fraction of a physical pixel, as whole logical pixels make at a scale of 1.25, counts as a
 // new shape: the blurred images keep the path's position within a pixel.)
 // A shadow object is not thread-safe: render it from the thread that paints (the message thread).

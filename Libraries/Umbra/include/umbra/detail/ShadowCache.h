@@ -24,9 +24,20 @@ struct Composite
         juce::Point<int> position;
     };
 
-    juce::Image image; // ARGB; invalid when there is nothing to draw
+    // Columns [begin, end) of a row of the image.
+    struct Run
+    {
+        int begin, end;
+    };
+
+    juce::Image image; // ARGB, premultiplied; invalid when there is nothing to draw
     juce::Point<int> origin;
     std::vector<Piece> pieces; // what to draw of it: all that is not transparent
+
+    // The same row by row, for blending it directly: the pixels of row y that may not be transparent lie in
+    // runs[firstRun[y]] to runs[firstRun[y + 1] - 1], in order.
+    std::vector<Run> runs;
+    std::vector<int> firstRun;
 };
 
 struct ShadowCache
