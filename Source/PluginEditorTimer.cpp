@@ -37,9 +37,10 @@ void TovrelAudioProcessorEditor::timerCallback()
                                 [](const CustomSamplerVoice* voice) { return voice->getPlayhead().playing; });
     if (voicesPlaying || wasPlaying)
     {
-        // The views draw the playheads; one more repaint after the last voice stops clears them.
-        sampleEditor.repaint();
-        sampleNavigator.repaint();
+        // The views draw the playheads as read here, repainting only where they moved; one more reading
+        // after the last voice stops clears them.
+        sampleEditor.playheadsMoved();
+        sampleNavigator.playheadsMoved();
     }
     if (voicesPlaying != wasPlaying)
     {

@@ -159,6 +159,20 @@ juce::ValueTree withFiniteParameterValues(const juce::ValueTree& tree)
     return copy;
 }
 
+/** A saved whole number. A value that no int can hold (a damaged or forged state: a huge double, a long
+    string of digits) reads as `fallback`, where converting it would be undefined behaviour. */
+int intProperty(const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    const auto value = tree.getProperty(name, fallback);
+    if (value.isInt() || value.isBool())
+        return (int)value;
+    const double number = value;
+    if (!(number >= (double)std::numeric_limits<int>::min() &&
+          number <= (double)std::numeric_limits<int>::max()))
+        return fallback;
+    return (int)number;
+}
+
 /** Writes the sample as the 16-bit integers round(x * 32768), the inverse of how JUCE reads them (k / 32768).
     JUCE's own float path truncates instead and takes one step off every positive value, so each save and
     restore would change an embedded sample; with this pair a restored sample is saved as the very same
@@ -308,24 +322,24 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (!pendingRestore)
         pendingRestore = PendingRestore{pluginState.filePath.load(), pluginState.usingFileReference.load()};
 
-    pluginState.width.store((int)root.getProperty(State::WIDTH, 0));
-    pluginState.height.store((int)root.getProperty(State::HEIGHT, 0));
+    pluginState.width.store(intProperty(root, State::WIDTH, 0));
+    pluginState.height.store(intProperty(root, State::HEIGHT, 0));
     storingRestoredFields = true;
     pluginState.filePath.store(root.getProperty(State::FILE_PATH, "").toString());
     pluginState.usingFileReference.store((bool)root.getProperty(State::USING_FILE_REFERENCE, false));
     storingRestoredFields = false;
     pluginState.pinView.store((bool)root.getProperty(State::PIN_VIEW, false));
-    pluginState.primaryChannel.store((int)root.getProperty(State::PRIMARY_CHANNEL, 0));
+    pluginState.primaryChannel.store(intProperty(root, State::PRIMARY_CHANNEL, 0));
     pluginState.showFx.store((bool)root.getProperty(State::SHOW_FX, false));
     pluginState.darkMode.store((bool)root.getProperty(State::DARK_MODE, false));
 
     const auto savedHash = root.getProperty(State::SAMPLE_HASH, "").toString();
-    const int viewStart = root.getProperty(State::UI_VIEW_START, 0);
-    const int viewEnd = root.getProperty(State::UI_VIEW_END, 0);
-    const int sampleStart = root.getProperty(State::SAMPLE_START, 0);
-    const int sampleEnd = root.getProperty(State::SAMPLE_END, 0);
-    const int loopStart = root.getProperty(State::LOOP_START, 0);
-    const int loopEnd = root.getProperty(State::LOOP_END, 0);
+    const int viewStart = intProperty(root, State::UI_VIEW_START, 0);
+    const int viewEnd = intProperty(root, State::UI_VIEW_END, 0);
+    const int sampleStart = intProperty(root, State::SAMPLE_START, 0);
+    const int sampleEnd = intProperty(root, State::SAMPLE_END, 0);
+    const int loopStart = intProperty(root, State::LOOP_START, 0);
+    const int loopEnd = intProperty(root, State::LOOP_END, 0);
     const std::function<void()> applyState =
         [this, generation, savedHash, viewStart, viewEnd, sampleStart, sampleEnd, loopStart, loopEnd]
     {

@@ -4,13 +4,20 @@
 //                         waveform views, whose caches are built) and its first full frame, then closing it
 //   BM_IdleTick           one 60 Hz tick while nothing changes (at 60 ticks a second, the share of a core is
 //                         60 x the time per tick)
-//   BM_TickWith64Voices   one tick with 64 voices playing (repaint:0), and with the repaint it asks for
-//                         (repaint:1): the waveform editor with its overlay and the navigator painted again
+//   BM_TickWith64Voices   one tick with 64 voices playing (repaint:0), and with the frame it causes
+//                         (repaint:1): the window painted as its peer would, clipped to the rectangles the
+//                         tick asked to repaint. The voices render a sixtieth of a second between ticks (not
+//                         timed), so the playheads move as they do in playback. view:0 has the whole sample
+//                         in view, the playheads bunched near its start; view:1 a four-second loop filling
+//                         the view, the playheads spread across it. Pausing the clock around the audio
+//                         adds its own cost to each tick, a few microseconds (2 us of CPU time measured
+//                         alone on a busy machine): most of what repaint:0 shows, little beside a frame.
 //
 //   cmake --build build --target editor_bench && build/Benchmarks/Editor/editor_bench
 
 #include "BenchMain.h"
 #include "PluginEditor.h"
+#include "ViewTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,10 +94,19 @@ void BM_IdleTick(benchmark::State& state)
 
 void BM_TickWith64Voices(benchmark::State& state)
 {
+    const bool repaint = state.range(0) != 0, loop = state.range(1) != 0;
     auto processor = loadedProcessor();
+    auto& pluginState = processor->pluginState;
     auto* voices = processor->apvts.getParameter(PluginParameters::NUM_VOICES);
     voices->setValueNotifyingHost(voices->convertTo0to1(64.0f));
     processor->apvts.getParameter(PluginParameters::IS_LOOPING)->setValueNotifyingHost(1.0f);
+    SampleBounds bounds = SampleBounds::load(pluginState);
+    if (loop)
+    {
+        // Four seconds a minute in, looped and fitted to the view.
+        bounds = {RATE * 60, RATE * 64, RATE * 60, RATE * 64, bounds.loopStart, bounds.loopEnd};
+        storeChanges(pluginState, SampleBounds::load(pluginState), bounds);
+    }
     juce::MidiBuffer midi;
     for (int i = 0; i < 64; ++i)
         midi.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, 0.8f), i);
@@ -100,32 +116,52 @@ void BM_TickWith64Voices(benchmark::State& state)
         processor->processBlock(out, midi);
         midi.clear();
     }
+    // A sixtieth of a second of playback.
+    juce::AudioBuffer<float> tickOfAudio(2, RATE / 120);
+    const auto play = [&]
+    {
+        for (int half = 0; half < 2; ++half)
+            processor->processBlock(tickOfAudio, midi);
+    };
 
     auto editor = openEditor(*processor);
     editor->timerCallback();
-    juce::Image editorFrame(juce::Image::ARGB, editor->sampleEditor.getWidth(),
-                            editor->sampleEditor.getHeight(), true);
-    juce::Image navigatorFrame(juce::Image::ARGB, juce::jmax(1, editor->sampleNavigator.getWidth()),
-                               juce::jmax(1, editor->sampleNavigator.getHeight()), true);
-    const bool repaint = state.range(0) != 0;
+    storeChanges(pluginState, SampleBounds::load(pluginState), bounds);
+    juce::Image frame(juce::Image::ARGB, WIDTH, HEIGHT, true);
+    auto& repainted = *new testsupport::RepaintedRegion(*editor);
+    editor->setCachedComponentImage(&repainted); // the editor owns it
+    editor->setVisible(true);                    // as in a window: a hidden component passes no repaint on
+    editor->timerCallback();
+    repainted.region.add(editor->getLocalBounds());
+    repainted.paintInto(frame);
+    double share = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        play();
+        state.ResumeTiming();
         editor->timerCallback();
         if (!repaint)
+        {
+            repainted.region.clear();
             continue;
-        juce::Graphics g(editorFrame);
-        editor->sampleEditor.paintEntireComponent(g, false);
-        editor->editorOverlay.paintEntireComponent(g, false);
-        juce::Graphics n(navigatorFrame);
-        editor->sampleNavigator.paintEntireComponent(n, false);
+        }
+        share += repainted.share();
+        repainted.paintInto(frame);
     }
     int playing = 0;
     for (auto* voice : processor->samplerVoices)
         playing += voice->getPlayhead().playing ? 1 : 0;
     state.counters["voices_playing"] = playing;
+    if (repaint)
+        state.counters["repainted_share"] = share / (double)state.iterations();
 }
 
 BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleTick)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TickWith64Voices)->ArgName("repaint")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickWith64Voices)
+    ->ArgNames({"repaint", "view"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Iterations(240) // four seconds of playback: the audio rendered between ticks is not timed
+    ->Unit(benchmark::kMillisecond);
 } // namespace

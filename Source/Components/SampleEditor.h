@@ -25,6 +25,9 @@ public:
     /** A recording grew from `start` to `end`: the caches are extended over the new samples. */
     void sampleUpdated(int start, int end);
 
+    /** Reads where the voices play and repaints the playheads that moved (once per tick). */
+    void playheadsMoved() { overlay.playheadsMoved(); }
+
     /** Lets the user pick a region; `callback` gets its first and last sample. */
     void promptBoundsSelection(const std::function<void(int, int)>& callback);
     void cancelBoundsSelection();

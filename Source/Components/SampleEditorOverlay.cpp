@@ -27,7 +27,8 @@ SampleEditorOverlay::SampleEditorOverlay(juce::AudioProcessorValueTreeState& apv
       loopingHasEndAttachment(
           *loopingHasEnd, [this](float) { repaint(); }, apvts.undoManager),
       barShadows{barShadow(), barShadow(), barShadow(), barShadow()},
-      viewShadow{{juce::Colours::black, 3, {0, 0}}, {juce::Colours::black, 3, {0, 0}}}, painter(painterBelow)
+      viewShadow{{juce::Colours::black, 3, {0, 0}}, {juce::Colours::black, 3, {0, 0}}}, painter(painterBelow),
+      playheads(voices)
 {
     for (auto* field : {&state.viewStart, &state.viewEnd, &state.sampleStart, &state.sampleEnd,
                         &state.loopStart, &state.loopEnd})
@@ -168,21 +169,45 @@ void SampleEditorOverlay::lookAndFeelChanged()
     repaint();
 }
 
-void SampleEditorOverlay::paintPlayheads(juce::Graphics& g, float bw, bool waveform, float& meanGain) const
+PlayheadMark SampleEditorOverlay::playheadMark(const CustomSamplerVoice::Playhead& playhead) const
 {
-    const float h = (float)getHeight(), width = 0.001485f * (float)getWidth();
-    const auto inverse = getTheme().inverse;
+    const float width = 0.001485f * (float)getWidth();
+    const float x = sampleToPosition((float)std::ceil(playhead.position)) + getBoundsWidth();
+    return {{x - width / 2.0f, 0.0f, width, (float)getHeight()},
+            getTheme().inverse.withAlpha(std::clamp(playhead.envelopeGain, 0.0f, 1.0f))};
+}
+
+float SampleEditorOverlay::meanPlayingGain() const
+{
     const float poolSize = (float)std::max(1, samplerVoices.size());
-    forEachPlayhead(samplerVoices,
-                    [&](const CustomSamplerVoice::Playhead& playhead)
-                    {
-                        meanGain += playhead.envelopeGain / poolSize;
-                        if (waveform)
-                            return;
-                        const float x = sampleToPosition((float)std::ceil(playhead.position)) + bw;
-                        g.setColour(inverse.withAlpha(std::clamp(playhead.envelopeGain, 0.0f, 1.0f)));
-                        g.fillRect(juce::Rectangle<float>(x - width / 2.0f, 0.0f, width, h));
-                    });
+    float meanGain = 0.0f;
+    playheads.forEachPlaying([&](const CustomSamplerVoice::Playhead& playhead)
+                             { meanGain += playhead.envelopeGain / poolSize; });
+    return meanGain;
+}
+
+juce::Colour SampleEditorOverlay::waveformTint(float meanGain) const
+{
+    return disabled(getTheme().accent.withAlpha(std::min(0.5f * meanGain, 0.2f)));
+}
+
+void SampleEditorOverlay::playheadsMoved()
+{
+    const bool waveform = isWaveformMode();
+    const auto tintBefore = waveformTint(meanPlayingGain());
+    if (playheads.read())
+    {
+        repaint();
+        return;
+    }
+    if (!waveform)
+        playheads.repaintChanged(*this, [this](const auto& playhead) { return playheadMark(playhead); });
+    else if (waveformTint(meanPlayingGain()) != tintBefore)
+    {
+        const float xS = sampleToPosition((float)state.sampleStart.load());
+        const float xE = sampleToPosition((float)state.sampleEnd.load()) + getBoundsWidth();
+        repaint(juce::Rectangle<float>(xS, 0.0f, xE - xS, (float)getHeight()).getSmallestIntegerContainer());
+    }
 }
 
 juce::Colour SampleEditorOverlay::paintBar(juce::Graphics& g, int bar, float x, juce::Colour colour,
@@ -229,8 +254,14 @@ void SampleEditorOverlay::paint(juce::Graphics& g)
     const float gap = std::max(2.0f * bw + sampleToPosition((float)(vs + 10)), 5.0f * bw);
 
     // 1. Where the voices play.
-    float meanGain = 0.0f;
-    paintPlayheads(g, bw, s.waveform, meanGain);
+    if (!s.waveform)
+        playheads.forEachPlaying(
+            [&](const CustomSamplerVoice::Playhead& playhead)
+            {
+                const auto mark = playheadMark(playhead);
+                g.setColour(mark.colour);
+                g.fillRect(mark.area);
+            });
 
     // 2. The played region's tint.
     if (s.looping)
@@ -240,7 +271,7 @@ void SampleEditorOverlay::paint(juce::Graphics& g)
     }
     else if (s.waveform)
     {
-        g.setColour(disabled(theme.accent.withAlpha(std::min(0.5f * meanGain, 0.2f))));
+        g.setColour(waveformTint(meanPlayingGain()));
         g.fillRect(juce::Rectangle<float>(xS, 0.0f, xE - xS, h));
     }
 

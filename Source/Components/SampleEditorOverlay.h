@@ -3,8 +3,8 @@
 #include "BoundDragRules.h"
 #include "CustomComponent.h"
 #include "HitPart.h"
+#include "Playheads.h"
 #include "PluginParameters.h"
-#include "Sampler/CustomSamplerVoice.h"
 #include "UIDummyParam.h"
 
 #include <umbra/Umbra.h>
@@ -38,6 +38,10 @@ public:
 
     bool isDragging() const noexcept { return dragging; }
 
+    /** Reads where the voices play, once per tick, and repaints what that changed: the strips the playheads
+        left and entered, or in waveform mode the played region when its tint changed. */
+    void playheadsMoved();
+
     juce::String getCustomHelpText() override;
     void valueChanged(ListenableValue<int>& source, int newValue) override;
     void paint(juce::Graphics& g) override;
@@ -62,7 +66,10 @@ private:
     Shown shown() const;
     static bool isOn(const juce::AudioParameterBool* parameter);
 
-    void paintPlayheads(juce::Graphics& g, float bw, bool waveform, float& meanGain) const;
+    PlayheadMark playheadMark(const CustomSamplerVoice::Playhead& playhead) const;
+    /** The mean envelope gain over the whole pool. */
+    float meanPlayingGain() const;
+    juce::Colour waveformTint(float meanGain) const;
     /** Draws a bar's shadows and the bar; returns the colour it was filled with. */
     juce::Colour paintBar(juce::Graphics& g, int bar, float x, juce::Colour colour,
                           juce::Colour shadowColour);
@@ -88,6 +95,7 @@ private:
     umbra::InnerShadows viewShadow;
     juce::Path leftArrow, rightArrow;
     CustomComponent& painter;
+    PlayheadReading playheads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SampleEditorOverlay)
 };

@@ -20,7 +20,7 @@ SampleNavigator::SampleNavigator(juce::AudioProcessorValueTreeState& tree, Plugi
                                  const juce::OwnedArray<CustomSamplerVoice>& voices)
     : pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.2f, nullptr),
       gainAttachment(ViewParameters::attachGain(tree, painter)),
-      monoAttachment(ViewParameters::attachMono(tree, painter)), samplerVoices(voices),
+      monoAttachment(ViewParameters::attachMono(tree, painter)), playheads(voices),
       isLooping(ViewParameters::findSwitch(tree, PluginParameters::IS_LOOPING)),
       loopingHasStart(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_START)),
       loopingHasEnd(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_END)),
@@ -206,6 +206,22 @@ float SampleNavigator::xOf(float s) const
     return n > 1 ? painterWidth() * s / (float)(n - 1) + offset : offset;
 }
 
+PlayheadMark SampleNavigator::playheadMark(const CustomSamplerVoice::Playhead& playhead) const
+{
+    const float width = 0.001485f * (float)getWidth();
+    const float x = xOf((float)std::ceil(playhead.position));
+    return {{x - width / 2.0f, 0.0f, width, (float)getHeight()},
+            getTheme().inverse.withAlpha(std::clamp(playhead.envelopeGain, 0.0f, 1.0f))};
+}
+
+void SampleNavigator::playheadsMoved()
+{
+    if (playheads.read())
+        repaint();
+    else if (sample != nullptr && drawsPlayheads())
+        playheads.repaintChanged(*this, [this](const auto& playhead) { return playheadMark(playhead); });
+}
+
 void SampleNavigator::paintOverChildren(juce::Graphics& g)
 {
     const int n = numSamples();
@@ -217,17 +233,13 @@ void SampleNavigator::paintOverChildren(juce::Graphics& g)
 
     // 1. Where the voices play.
     if (!recordingMode && !waveform)
-    {
-        const float width = 0.001485f * w;
-        forEachPlayhead(samplerVoices,
-                        [&](const CustomSamplerVoice::Playhead& playhead)
-                        {
-                            const float x = xOf((float)std::ceil(playhead.position));
-                            g.setColour(
-                                theme.inverse.withAlpha(std::clamp(playhead.envelopeGain, 0.0f, 1.0f)));
-                            g.fillRect(juce::Rectangle<float>(x - width / 2.0f, 0.0f, width, h));
-                        });
-    }
+        playheads.forEachPlaying(
+            [&](const CustomSamplerVoice::Playhead& playhead)
+            {
+                const auto mark = playheadMark(playhead);
+                g.setColour(mark.colour);
+                g.fillRect(mark.area);
+            });
 
     // 2, 3. The bounds.
     const float b = 0.66f * EDGE * w;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Playheads.h"
 #include "SamplePainter.h"
-#include "Sampler/CustomSamplerVoice.h"
 #include "ViewNavigation.h"
 
 /** The overview strip under the waveform editor: the whole sample with the bounds marked and the view as a
@@ -43,6 +43,9 @@ public:
     SamplePainter& getPainter() noexcept { return painter; }
     const PinnedPositions& getPinnedPositions() const noexcept { return pinned; }
 
+    /** Reads where the voices play, once per tick, and repaints the strips the playheads left and entered. */
+    void playheadsMoved();
+
     void valueChanged(ListenableValue<int>& source, int newValue) override;
     void valueChanged(ListenableValue<bool>& source, bool newValue) override;
     void paintOverChildren(juce::Graphics& g) override;
@@ -62,6 +65,8 @@ private:
     ViewNavigation::Portions portionsInUse() const;
     float xOf(float s) const;
     float painterWidth() const noexcept { return (float)painter.getWidth(); }
+    bool drawsPlayheads() const { return !recordingMode && !isWaveformMode(); }
+    PlayheadMark playheadMark(const CustomSamplerVoice::Playhead& playhead) const;
 
     /** Stores the change from the current bounds to `to`; while `own` is set the stores do not re-record the
         pinned places (the navigator moves the view, and with it the pinned bounds). */
@@ -78,7 +83,7 @@ private:
     juce::ParameterAttachment monoAttachment;
     const juce::AudioBuffer<float>* sample = nullptr;
     float sampleRate = 0.0f;
-    const juce::OwnedArray<CustomSamplerVoice>& samplerVoices;
+    PlayheadReading playheads;
     juce::AudioParameterBool* isLooping;
     juce::AudioParameterBool* loopingHasStart;
     juce::AudioParameterBool* loopingHasEnd;

@@ -88,6 +88,17 @@ TEST(BadState, OddPropertiesAreHandledWithoutHarm)
              t.setProperty("Sample End", 1 << 30, nullptr);
              t.setProperty("Loop Start", -5, nullptr);
          }},
+        {"whole numbers no int holds",
+         [](auto& t)
+         {
+             t.setProperty("Width", 1.4e190, nullptr);
+             t.setProperty("Height", -1.0e300, nullptr);
+             t.setProperty("Primary Channel", std::numeric_limits<double>::quiet_NaN(), nullptr);
+             t.setProperty("Sample Start", std::numeric_limits<double>::infinity(), nullptr);
+             t.setProperty("Sample End", (juce::int64)1 << 40, nullptr);
+             t.setProperty("Loop End", "99999999999999999999999999", nullptr);
+             t.setProperty("UI View Start", 2147483648.0, nullptr);
+         }},
         {"not-a-number parameter",
          [](auto& t)
          {

@@ -145,4 +145,30 @@ void pumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
+bool RepaintedRegion::invalidate(const juce::Rectangle<int>& area)
+{
+    region.add(area);
+    return false; // the top: nothing above to tell
+}
+
+void RepaintedRegion::paintInto(juce::Image& frame, juce::Colour backdrop)
+{
+    if (region.isEmpty())
+        return;
+    for (const auto& area : region)
+        frame.clear(area);
+    juce::Graphics g(frame);
+    g.reduceClipRegion(region);
+    g.fillAll(backdrop);
+    component.paintEntireComponent(g, true);
+    region.clear();
+}
+
+double RepaintedRegion::share() const
+{
+    double pixels = 0;
+    for (const auto& area : region)
+        pixels += (double)area.getWidth() * area.getHeight();
+    return pixels / ((double)component.getWidth() * component.getHeight());
+}
 } // namespace testsupport

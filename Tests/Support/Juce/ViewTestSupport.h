@@ -51,6 +51,31 @@ juce::Colour pixelAt(const juce::Image& image, juce::Point<float> logical, float
 /** Whether two colours differ by at most `tolerance` in each of their four channels. */
 bool coloursMatch(juce::Colour a, juce::Colour b, int tolerance = 3);
 
+/** Gathers the rectangles a window's top-level component is asked to repaint, as its peer does, so that a
+    frame repaints only those. Install it with setCachedComponentImage on a visible component that has no
+    peer (a hidden one passes no repaint on); the component owns it. */
+class RepaintedRegion : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintedRegion(juce::Component& window) : component(window) {}
+
+    /** Paints the gathered rectangles of the window into `frame`, cleared and then filled with `backdrop`,
+        in one pass clipped to them as a peer paints, and forgets them. */
+    void paintInto(juce::Image& frame, juce::Colour backdrop = juce::Colours::transparentBlack);
+    /** The share of the window the gathered rectangles cover. */
+    double share() const;
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate(component.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+
+    juce::RectangleList<int> region;
+
+private:
+    juce::Component& component;
+};
+
 /** Whether two images have the same size and the same pixels. */
 bool sameImages(const juce::Image& a, const juce::Image& b);
 
