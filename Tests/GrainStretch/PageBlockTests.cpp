@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(PageBlock, Layouts, ::testing::ValuesIn(layoutCases),
                                      ch = '_';
                              return name;
                          });
+
+TEST(PageBlock, ALayoutRefusesMoreArraysThanItRecords)
+{
+    BlockLayout layout;
+    for (std::size_t i = 0; i < BlockLayout::maxArrays; ++i)
+        layout.add(100);
+    const std::size_t size = layout.size();
+    EXPECT_THROW(layout.add(100), std::length_error);
+    EXPECT_EQ(layout.size(), size);
+    EXPECT_EQ(layout.gaps().size(), BlockLayout::maxArrays);
+}
 
 // Each stray access below must stop the process with the sanitizer's report or the guard page's fault.
 using PageBlockDeathTest = ::testing::Test;

@@ -1,6 +1,8 @@
 #include "PageBlock.h"
 
+#include <algorithm>
 #include <new>
+#include <stdexcept>
 
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
 #include <sanitizer/asan_interface.h>
@@ -26,10 +28,13 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit)
 
 std::size_t BlockLayout::add(std::size_t bytes)
 {
+    if (arrayCount == maxArrays)
+        throw std::length_error("a block holds at most BlockLayout::maxArrays arrays");
+    ++arrayCount;
     const std::size_t at = end;
     end = roundUp(at + bytes, arrayAlignment) + (guardedBlocks ? arrayAlignment : 0);
     if (end > at + bytes)
-        gapList.push_back({at + bytes, end - (at + bytes)});
+        gapList[gapCount++] = {at + bytes, end - (at + bytes)};
     return at;
 }
 
@@ -49,11 +54,13 @@ PageBlock::PageBlock(const BlockLayout& layout) : size(layout.size() == 0 ? 1 : 
         munmap(range, pages + 2 * pageSize);
         throw std::bad_alloc();
     }
-    poisoned = layout.gaps();
+    const auto gaps = layout.gaps();
+    poisonedCount =
+        static_cast<std::size_t>(std::copy(gaps.begin(), gaps.end(), poisoned.begin()) - poisoned.begin());
     if (pages > layout.size())
-        poisoned.push_back({layout.size(), pages - layout.size()});
-    for (const auto& gap : poisoned)
-        ASAN_POISON_MEMORY_REGION(block + gap.offset, gap.bytes);
+        poisoned[poisonedCount++] = {layout.size(), pages - layout.size()};
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
 #elif defined(_WIN32)
     block = static_cast<std::byte*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
@@ -70,8 +77,8 @@ PageBlock::~PageBlock()
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     // The sanitizer's record of these addresses must be clean for whatever is mapped here next.
-    for (const auto& gap : poisoned)
-        ASAN_UNPOISON_MEMORY_REGION(block + gap.offset, gap.bytes);
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
     munmap(block - pageSize, roundUp(size, pageSize) + 2 * pageSize);
 #elif defined(_WIN32)
     VirtualFree(block, 0, MEM_RELEASE);

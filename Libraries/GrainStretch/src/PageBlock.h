@@ -1,7 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <vector>
+#include <span>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -26,11 +27,15 @@ inline constexpr bool guardedBlocks = false;
 
 /** Where the arrays of one block lie: one after another, each on a 64-byte boundary. In sanitizer builds at
     least one more such unit of gap follows every array, so that no two arrays touch; the block keeps every
-    gap out of bounds. */
+    gap out of bounds. Its record lives inside it, so that laying out an instance allocates nothing. */
 class BlockLayout
 {
 public:
-    /** Appends an array of `bytes` and returns its offset in the block. */
+    /** Most arrays one block holds. */
+    static constexpr std::size_t maxArrays = 16;
+
+    /** Appends an array of `bytes` and returns its offset in the block. Throws std::length_error past
+        maxArrays. */
     std::size_t add(std::size_t bytes);
 
     /** Bytes the block needs. */
@@ -42,11 +47,13 @@ public:
         std::size_t bytes;
     };
     /** The bytes between each array's end and the next array (or the block's end). */
-    const std::vector<Gap>& gaps() const noexcept { return gapList; }
+    std::span<const Gap> gaps() const noexcept { return {gapList.data(), gapCount}; }
 
 private:
     std::size_t end = 0;
-    std::vector<Gap> gapList;
+    std::array<Gap, maxArrays> gapList{};
+    std::size_t gapCount = 0;
+    std::size_t arrayCount = 0;
 };
 
 /** Whole pages of zeroed memory straight from the operating system, given back in full when the block goes.
@@ -78,7 +85,9 @@ private:
     std::size_t size = 0;
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     std::size_t pageSize = 0;
-    std::vector<BlockLayout::Gap> poisoned; // unpoisoned again before the pages are unmapped
+    // Unpoisoned again before the pages are unmapped: the layout's gaps and the rest of the last page.
+    std::array<BlockLayout::Gap, BlockLayout::maxArrays + 1> poisoned{};
+    std::size_t poisonedCount = 0;
 #endif
 };
 } // namespace grainstretch
