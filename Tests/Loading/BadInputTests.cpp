@@ -1,0 +1,397 @@
+// Loading what is not a good sample: broken, forged, truncated and fuzzed files, rates no recording has,
+// and long files read chunk by chunk.
+
+#include "LoadingSupport.h"
+
+#include <cstring>
+#include <limits>
+
+using testsupport::loadAndWait;
+using testsupport::makeProcessor;
+using testsupport::makeSignal;
+using testsupport::TempFolder;
+using testsupport::writeAudioFile;
+
+namespace
+{
+struct BadInput
+{
+    const char* name;
+    std::function<juce::File(const TempFolder&)> make;
+};
+
+juce::File writeBytes(const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    file.replaceWithData(bytes.getData(), bytes.getSize());
+    return file;
+}
+
+juce::MemoryBlock wavBytes(int channels, int frames, int bits)
+{
+    TempFolder temp;
+    const auto file = temp.file("w.wav");
+    writeAudioFile(file, makeSignal(channels, frames, 48000.0), 48000.0, "WAV", bits);
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return data;
+}
+
+/** A WAV whose header claims about four gigabytes of 16-bit stereo data, followed by a few frames. */
+juce::MemoryBlock forgedHugeWav()
+{
+    auto data = wavBytes(2, 100, 16);
+    auto* bytes = static_cast<char*>(data.getData());
+    for (size_t i = 12; i + 8 < data.getSize(); ++i)
+        if (std::memcmp(bytes + i, "data", 4) == 0)
+        {
+            juce::ByteOrder::littleEndianInt(bytes); // keep the RIFF size as it is
+            const juce::uint32 huge = 0xFFFFFFF0u;
+            std::memcpy(bytes + i + 4, &huge, 4);
+            break;
+        }
+    return data;
+}
+} // namespace
+
+TEST(BadInput, NeverCrashesAndKeepsThePreviousSample)
+{
+    const BadInput cases[] = {
+        {"missing file", [](const TempFolder& t) { return t.file("nothing here.wav"); }},
+        {"directory",
+         [](const TempFolder& t)
+         {
+             auto d = t.file("folder.wav");
+             d.createDirectory();
+             return d;
+         }},
+        {"empty file", [](const TempFolder& t) { return writeBytes(t.file("empty.wav"), {}); }},
+        {"text with an audio extension",
+         [](const TempFolder& t)
+         {
+             const juce::String text = "this is not audio at all, just words";
+             return writeBytes(t.file("words.flac"),
+                               juce::MemoryBlock(text.toRawUTF8(), (size_t)text.length()));
+         }},
+        {"wav cut inside its header",
+         [](const TempFolder& t)
+         {
+             const auto data = wavBytes(2, 1000, 16);
+             return writeBytes(t.file("cut header.wav"), juce::MemoryBlock(data.getData(), 30));
+         }},
+        {"wav without any frames",
+         [](const TempFolder& t) { return writeBytes(t.file("none.wav"), wavBytes(2, 0, 16)); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        const auto previousHash = processor->pluginState.sampleHash.load();
+
+        std::optional<bool> result;
+        processor->loadSampleFromPath(c.make(temp).getFullPathName(), true, "", false,
+                                      [&](bool ok) { result = ok; });
+        testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(*result);
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
+        EXPECT_EQ(processor->pluginState.sampleHash.load(), previousHash);
+        EXPECT_EQ(processor->pluginState.filePath.load(), "");
+    }
+}
+
+TEST(BadInput, TruncatedWavInstallsOnlyTheFramesItHolds)
+{
+    TempFolder temp;
+    const auto full = wavBytes(2, 4000, 16);
+    const auto file =
+        writeBytes(temp.file("truncated.wav"), juce::MemoryBlock(full.getData(), full.getSize() / 2));
+    auto processor = makeProcessor();
+    ASSERT_TRUE(loadAndWait(*processor, file));
+    EXPECT_LT(processor->sampleBuffer.getNumSamples(), 2100);
+    EXPECT_GT(processor->sampleBuffer.getNumSamples(), 1900);
+}
+
+TEST(BadInput, HeaderClaimingGigabytesDoesNotAllocateThem)
+{
+    TempFolder temp;
+    const auto file = writeBytes(temp.file("forged.wav"), forgedHugeWav());
+    auto processor = makeProcessor();
+    ASSERT_TRUE(loadAndWait(*processor, file));
+    EXPECT_LE(processor->sampleBuffer.getNumSamples(), 200);
+}
+
+TEST(BadInput, CompressedFileClaimingBillionsOfFramesStaysSmall)
+{
+    // Found by fuzzing: a 96-byte FLAC file whose stream header promises about two billion frames.
+    juce::MemoryBlock data;
+    data.fromBase64Encoding(
+        "ZkxhQwAAACIQABAAAAAyICgwMjIxMDIyAAAAAP/4aQgAJ+gU/1wCTwIYFpSrEv+DfDUns8fULzlijOrziIto"
+        "vxi/0juQpdJhP+WGTzKE7j7HhYIv4ygjZOBfOw==");
+    TempFolder temp;
+    const auto file = writeBytes(temp.file("forged.flac"), data);
+    auto processor = makeProcessor();
+    std::optional<bool> result;
+    processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+    testsupport::pumpUntil([&] { return result.has_value(); });
+    EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(),
+              file.getSize() * maxCompressedFramesPerByte);
+}
+
+TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
+{
+    const auto files = juce::File(TOVREL_AUDIO_REGRESSIONS).findChildFiles(juce::File::findFiles, false, "*");
+    ASSERT_FALSE(files.isEmpty());
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.getFileName());
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        std::optional<bool> result;
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
+    }
+}
+
+namespace
+{
+struct RateCase
+{
+    const char* name;
+    const char* extension;
+    const char* format;
+    double rate;
+    bool accepted;
+};
+
+/** Puts `rate` into a WAV file's format chunk. */
+bool claimWavRate(const juce::File& file, juce::uint32 rate)
+{
+    juce::MemoryBlock wav;
+    if (!file.loadFileAsData(wav))
+        return false;
+    auto* bytes = static_cast<char*>(wav.getData());
+    for (size_t i = 12; i + 16 < wav.getSize(); ++i)
+        if (std::memcmp(bytes + i, "fmt ", 4) == 0)
+        {
+            // The rate follows the chunk's size, the format tag and the channel count.
+            const auto littleEndian = juce::ByteOrder::swapIfBigEndian(rate);
+            std::memcpy(bytes + i + 12, &littleEndian, 4);
+            return file.replaceWithData(wav.getData(), wav.getSize());
+        }
+    return false;
+}
+
+const RateCase rateCases[] = {
+    {"wav at the lowest rate", ".wav", "WAV", 1000.0, true},
+    {"wav at 8 kHz", ".wav", "WAV", 8000.0, true},
+    {"wav at 44.1 kHz", ".wav", "WAV", 44100.0, true},
+    {"aiff at 384 kHz", ".aiff", "AIFF", 384000.0, true},
+    {"wav at the highest rate", ".wav", "WAV", 768000.0, true},
+    {"aiff at the highest rate", ".aiff", "AIFF", 768000.0, true},
+    {"wav just below the lowest rate", ".wav", "WAV", 999.0, false},
+    {"wav at 1 Hz", ".wav", "WAV", 1.0, false},
+    {"aiff at 500 Hz", ".aiff", "AIFF", 500.0, false},
+    {"wav just above the highest rate", ".wav", "WAV", 768001.0, false},
+    {"aiff at 1 MHz", ".aiff", "AIFF", 1.0e6, false},
+    {"wav claiming 268 MHz", ".wav", "WAV", 268435456.0, false},
+    {"wav claiming the largest rate its header holds", ".wav", "WAV", 4294967295.0, false},
+};
+} // namespace
+
+TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
+{
+    for (const auto& c : rateCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const auto file = temp.file(juce::String("rate") + c.extension);
+        // JUCE's writer takes rates up to the largest int; larger ones go into the written header.
+        const bool writable = c.rate <= (double)std::numeric_limits<int>::max();
+        ASSERT_TRUE(
+            writeAudioFile(file, makeSignal(2, 600, 48000.0), writable ? c.rate : 48000.0, c.format, 16));
+        if (!writable)
+            ASSERT_TRUE(claimWavRate(file, (juce::uint32)c.rate));
+
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        const auto previousHash = processor->pluginState.sampleHash.load();
+
+        std::optional<bool> result;
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        if (!c.accepted)
+        {
+            // Refused at once on the calling thread, before anything is read or published.
+            ASSERT_TRUE(result.has_value());
+            EXPECT_FALSE(*result);
+            EXPECT_FALSE(processor->sampleLoader.isLoading.load());
+            EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
+            EXPECT_EQ(processor->bufferSampleRate, 48000.0f);
+            EXPECT_EQ(processor->pluginState.sampleHash.load(), previousHash);
+            EXPECT_EQ(processor->pluginState.filePath.load(), "");
+            EXPECT_EQ(processor->reaperFilePath.get(), "");
+            continue;
+        }
+
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(*result);
+        EXPECT_EQ(processor->sampleBuffer.getNumChannels(), 2);
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 600);
+        EXPECT_EQ(processor->bufferSampleRate, (float)c.rate);
+        EXPECT_EQ(processor->samplerParameters.sampleRate, (int)c.rate);
+        EXPECT_EQ(processor->pluginState.filePath.load(), file.getFullPathName());
+
+        // The sample plays at its rate.
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, 1.0f), 0);
+        processor->processBlock(block, midi);
+        EXPECT_GT(block.getMagnitude(0, 0, 512), 0.0f);
+    }
+}
+
+namespace
+{
+/** What JUCE's own reader makes of the file in one read of its whole claimed length. */
+juce::AudioBuffer<float> readWhole(const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> whole((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read(&whole, 0, whole.getNumSamples(), 0, true, true);
+    return whole;
+}
+
+/** Sets the frame count a FLAC file's stream header claims (the low 36 bits of the eight bytes after the
+    block sizes and frame sizes of the first block). */
+void claimFlacFrames(juce::MemoryBlock& flac, juce::uint64 frames)
+{
+    auto* bytes = static_cast<juce::uint8*>(flac.getData());
+    constexpr size_t at = 4 + 4 + 10;
+    juce::uint64 packed = 0;
+    for (size_t i = 0; i < 8; ++i)
+        packed = (packed << 8) | bytes[at + i];
+    packed = (packed & ~((juce::uint64{1} << 36) - 1)) | frames;
+    for (size_t i = 0; i < 8; ++i)
+        bytes[at + i] = (juce::uint8)(packed >> (8 * (7 - i)));
+}
+
+struct LongCase
+{
+    const char* name;
+    const char* extension;
+    const char* format;
+    int bits;
+    int quality;
+};
+
+const LongCase longCases[] = {
+    {"wav16", ".wav", "WAV", 16, 0},      {"aiff24", ".aiff", "AIFF", 24, 0},
+    {"flac16", ".flac", "FLAC", 16, 0},   {"flac24", ".flac", "FLAC", 24, 0},
+    {"ogg", ".ogg", "Ogg-Vorbis", 32, 8},
+};
+} // namespace
+
+class LongFiles : public ::testing::TestWithParam<LongCase>
+{
+};
+
+// The loader decodes chunk by chunk; a whole file comes out exactly as one read of it gives it.
+TEST_P(LongFiles, LoadExactlyAsOneReadOfTheWholeFile)
+{
+    const auto& c = GetParam();
+    TempFolder temp;
+    const auto file = temp.file(juce::String("long") + c.extension);
+    const int frames = 5 * loaderChunkFrames + 123; // past the loader's first buffer too
+    ASSERT_TRUE(writeAudioFile(file, makeSignal(2, frames, 44100.0), 44100.0, c.format, c.bits, c.quality));
+    const auto whole = readWhole(file);
+    ASSERT_GE(whole.getNumSamples(), frames);
+
+    auto processor = makeProcessor();
+    ASSERT_TRUE(loadAndWait(*processor, file));
+    const auto& installed = processor->sampleBuffer;
+    ASSERT_EQ(installed.getNumChannels(), 2);
+    ASSERT_EQ(installed.getNumSamples(), whole.getNumSamples());
+    EXPECT_EQ(largestDifference(installed, whole, whole.getNumSamples()), 0.0f);
+    EXPECT_EQ(processor->pluginState.sampleHash.load(), computeSampleHash(whole));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loader, LongFiles, ::testing::ValuesIn(longCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+struct ShortDataCase
+{
+    const char* name;
+    int framesWritten;
+    double keptFraction;        // of the file's bytes
+    juce::uint64 framesClaimed; // 0: what the encoder wrote
+};
+
+const ShortDataCase shortDataCases[] = {
+    {"header claiming fifty times its frames", 10000, 1.0, 500000},
+    {"header claiming three hundred times its frames", 10000, 1.0, 3000000},
+    {"file cut after a third", 6 * loaderChunkFrames, 1.0 / 3.0, 0},
+    {"file cut after two thirds, past the first buffer", 12 * loaderChunkFrames, 2.0 / 3.0, 0},
+};
+} // namespace
+
+// A compressed file whose header claims more frames than its data holds: the decoder pads the rest with
+// silence. Everything the data holds is loaded; of the silence, no more than two chunks.
+TEST(BadInput, CompressedFileClaimingMoreThanItsDataHoldsLoadsItsDataAndLittleSilence)
+{
+    for (const auto& c : shortDataCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const auto written = temp.file("written.flac");
+        const auto signal = makeSignal(2, c.framesWritten, 48000.0);
+        ASSERT_TRUE(writeAudioFile(written, signal, 48000.0, "FLAC", 16));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE(written.loadFileAsData(bytes));
+        bytes.setSize((size_t)((double)bytes.getSize() * c.keptFraction));
+        if (c.framesClaimed != 0)
+            claimFlacFrames(bytes, c.framesClaimed);
+        const auto file = writeBytes(temp.file("short.flac"), bytes);
+
+        // What JUCE's reader makes of it (to the bound the loader holds compressed files to): the data, then
+        // silence up to the claim.
+        const auto whole = readWhole(file);
+        const auto claimed =
+            juce::jmin<juce::int64>(c.framesClaimed != 0 ? (juce::int64)c.framesClaimed : c.framesWritten,
+                                    file.getSize() * maxCompressedFramesPerByte);
+        int held = 0; // frames up to the last one that is not silent
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* data = whole.getReadPointer(ch);
+            for (int i = whole.getNumSamples(); --i >= held;)
+                if (data[i] != 0.0f)
+                {
+                    held = i + 1;
+                    break;
+                }
+        }
+        ASSERT_GT(held, c.framesWritten / 4);
+
+        auto processor = makeProcessor();
+        ASSERT_TRUE(loadAndWait(*processor, file));
+        const auto& installed = processor->sampleBuffer;
+        ASSERT_EQ(installed.getNumChannels(), 2);
+        EXPECT_GE(installed.getNumSamples(), held);
+        EXPECT_LE(installed.getNumSamples(), held + 2 * loaderChunkFrames);
+        EXPECT_LT(installed.getNumSamples(), claimed);
+        EXPECT_EQ(largestDifference(installed, whole, juce::jmin(installed.getNumSamples(), held)), 0.0f);
+        EXPECT_EQ(processor->pluginState.sampleHash.load(), computeSampleHash(installed));
+    }
+}
