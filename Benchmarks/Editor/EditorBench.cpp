@@ -18,6 +18,7 @@
 #include "BenchMain.h"
 #include "PluginEditor.h"
 #include "ViewTestSupport.h"
+#include "VoiceBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,16 +108,9 @@ void BM_TickWith64Voices(benchmark::State& state)
         bounds = {RATE * 60, RATE * 64, RATE * 60, RATE * 64, bounds.loopStart, bounds.loopEnd};
         storeChanges(pluginState, SampleBounds::load(pluginState), bounds);
     }
-    juce::MidiBuffer midi;
-    for (int i = 0; i < 64; ++i)
-        midi.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, 0.8f), i);
-    juce::AudioBuffer<float> out(2, 512);
-    for (int block = 0; block < 20; ++block)
-    {
-        processor->processBlock(out, midi);
-        midi.clear();
-    }
+    benchsupport::startNotes(*processor, 64);
     // A sixtieth of a second of playback.
+    juce::MidiBuffer midi;
     juce::AudioBuffer<float> tickOfAudio(2, RATE / 120);
     const auto play = [&]
     {

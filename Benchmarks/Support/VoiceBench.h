@@ -71,4 +71,18 @@ inline void setVoiceCounters(benchmark::State& state, double voiceFrames)
     state.counters["realtime_voices"] =
         benchmark::Counter(voiceFrames / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
+/** Starts `count` notes on the processor, one on each MIDI channel in turn, and renders twenty blocks so that
+    every voice is well into its note. */
+inline void startNotes(TovrelAudioProcessor& processor, int count)
+{
+    juce::MidiBuffer midi;
+    for (int i = 0; i < count; ++i)
+        midi.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, 0.8f), i);
+    juce::AudioBuffer<float> out(2, blockSize);
+    for (int block = 0; block < 20; ++block)
+    {
+        processor.processBlock(out, midi);
+        midi.clear();
+    }
+}
 } // namespace benchsupport

@@ -18,6 +18,7 @@
 #include "Components/SampleEditor.h"
 #include "Components/WaveformPicture.h"
 #include "PluginProcessor.h"
+#include "VoiceBench.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -212,15 +213,7 @@ struct PlayingEditor
         auto* loop = processor->apvts.getParameter(PluginParameters::IS_LOOPING);
         loop->setValueNotifyingHost(1.0f);
 
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 64; ++i)
-            midi.addEvent(juce::MidiMessage::noteOn(1 + i % 16, 36 + i, 0.8f), i);
-        juce::AudioBuffer<float> out(2, 512);
-        for (int block = 0; block < 20; ++block)
-        {
-            processor->processBlock(out, midi);
-            midi.clear();
-        }
+        benchsupport::startNotes(*processor, 64);
         editor.setSample(processor->sampleBuffer, RATE, true);
         processor->pluginState.viewStart.store(0);
         processor->pluginState.viewEnd.store(RATE * 10 - 1);
