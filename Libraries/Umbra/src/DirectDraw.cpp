@@ -95,6 +95,9 @@ __attribute__((target("avx2"))) void blendByAvx2(std::uint32_t* destination, con
             _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), keepHigh), 8);
         _mm256_storeu_si256(at, _mm256_adds_epu8(_mm256_packus_epi16(low, high), s));
     }
+    // Clean upper register halves before any code without VEX encoding runs (the SSE2 tail here, JUCE's own
+    // fills after): left dirty, they slow every later SSE instruction several times over.
+    _mm256_zeroupper();
     blendBySse2(destination + i, source + i, count - i);
 }
 
