@@ -207,7 +207,7 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
     if (reader != nullptr)
         limitToStoredBytes(*reader, file.getSize());
 
-    if (reader == nullptr || reader->lengthInSamples <= 0 || !hasPlayableSampleRate(*reader))
+    if (reader == nullptr || reader->lengthInSamples <= 0 || !hasPlayableFormat(*reader))
     {
         callback(false);
         return;

@@ -385,7 +385,7 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
             return;
         wavData.release();
         limitToStoredBytes(*reader, wavSize);
-        if (reader->lengthInSamples <= 0 || !hasPlayableSampleRate(*reader))
+        if (reader->lengthInSamples <= 0 || !hasPlayableFormat(*reader))
             return;
 
         reaperFilePath = {};

@@ -82,9 +82,11 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
         reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
 }
 
-bool hasPlayableSampleRate(const juce::AudioFormatReader& reader)
+bool hasPlayableFormat(const juce::AudioFormatReader& reader)
 {
-    return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate;
+    return reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate &&
+           reader.numChannels >= 1 && reader.numChannels <= (unsigned int)maxChannels &&
+           (double)reader.numChannels * reader.sampleRate <= maxChannelsTimesRate;
 }
 
 EndWatchingStream::EndWatchingStream(std::unique_ptr<juce::InputStream> s) : source(std::move(s)) {}
@@ -135,9 +137,9 @@ void LoaderThread::run()
     {
         try
         {
-            // A few chunks first: a file whose data ends early never needs more. One whose data goes on gets
-            // the whole claimed length, and what was read is copied over once.
-            const int first = (int)juce::jmin<juce::int64>(length, firstReadChunks * loaderChunkFrames);
+            // A little first: a file whose data ends early never needs more. One whose data goes on gets the
+            // whole claimed length, and what was read is copied over once.
+            const int first = (int)juce::jmin<juce::int64>(length, loaderFirstFrames);
             buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, first);
             int frames = readData(*buffer, 0);
             if (frames == first && first < length && !cancelled.load())
@@ -148,8 +150,9 @@ void LoaderThread::run()
                 buffer = std::move(whole);
                 frames = readData(*buffer, frames);
             }
+            // A buffer at least half used is kept as it is; one mostly empty is given its true size.
             if (frames < buffer->getNumSamples())
-                buffer->setSize((int)numChannels, frames, true);
+                buffer->setSize((int)numChannels, frames, true, false, frames >= buffer->getNumSamples() / 2);
             if (computeHash)
                 hash = computeSampleHash(*buffer);
         }
@@ -169,7 +172,7 @@ void LoaderThread::run()
 int LoaderThread::readData(juce::AudioBuffer<float>& destination, int frames)
 {
     // A file whose header claims more frames than its data holds is padded by its decoder with silence. Once
-    // the decoder has found the file's end, the chunk after the current one holds whatever it still had; the
+    // the decoder has found the file's end, the frames that follow hold whatever the reader still had; the
     // rest of the claim is left out.
     auto* watched = dynamic_cast<EndWatchingStream*>(reader->input);
     if (watched != nullptr && frames == 0)
@@ -178,11 +181,15 @@ int LoaderThread::readData(juce::AudioBuffer<float>& destination, int frames)
     const int length = destination.getNumSamples();
     while (frames < length && !cancelled.load())
     {
-        if (watched != nullptr && watched->hasFoundEnd() && ++chunksAfterEnd > 1)
+        if (framesAfterEnd >= loaderTailFrames)
             break;
-        const int count = juce::jmin(loaderChunkFrames, length - frames);
+        const int count = juce::jmin(loaderStepFrames, length - frames);
         reader->read(&destination, frames, count, frames, true, true);
         frames += count;
+        if (framesAfterEnd >= 0)
+            framesAfterEnd += count;
+        else if (watched != nullptr && watched->hasFoundEnd())
+            framesAfterEnd = 0;
     }
     return frames;
 }

@@ -23,7 +23,16 @@ constexpr juce::int64 maxCompressedFramesPerByte = 4096;
     sample (the time-stretcher's grains and buffers) grows with the rate, so such a file is refused. */
 constexpr double minSampleRate = 1000.0;
 constexpr double maxSampleRate = 768000.0;
-bool hasPlayableSampleRate(const juce::AudioFormatReader& reader);
+
+/** The channels a sample may have, and its channels times its rate. Every voice keeps working memory for each
+    of its three time-stretchers that grows with both (a grain of every channel, as long as the rate asks): a
+    header beyond them would have one load allocate gigabytes across the voices, so such a file is refused.
+    They take stereo at every rate above, 7.1 surround at up to 192 kHz and 32 channels at 48 kHz. */
+constexpr int maxChannels = 32;
+constexpr double maxChannelsTimesRate = 8 * 192000.0;
+
+/** Whether a file's rate and channels are ones the plug-in plays (see above). */
+bool hasPlayableFormat(const juce::AudioFormatReader& reader);
 
 /** A file's bytes for a reader, noting when the reader finds their end (a read that gets nothing, or an
     end-of-stream query that says so, as decoders ask before they read on): from then on its decoder has
@@ -54,9 +63,15 @@ private:
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatManager& formats,
                                                              const juce::File& file);
 
-/** Frames the loader decodes at a time. Once a decoder has found the end of its file it holds at most one
-    coded block (65535 frames at most), so everything the file holds is out a chunk after that. */
-constexpr int loaderChunkFrames = 1 << 16;
+/** Frames the loader asks the decoder for at a time: the finer, the sooner after the data's end it stops. */
+constexpr int loaderStepFrames = 1 << 12;
+/** Frames the loader reads on after the step in which the decoder found the end of its file. A reader finds
+    the end only when its decoder needs bytes beyond the last coded block it had: by then everything the file
+    holds has been handed out, or waits in the reader's own buffer (up to 4096 frames for Ogg Vorbis; FLAC's
+    asks its decoder only once it is empty, and WAV and AIFF keep none). */
+constexpr int loaderTailFrames = 2 * loaderStepFrames;
+/** Frames the loader decodes into a first buffer, before it trusts the claimed length. */
+constexpr int loaderFirstFrames = 4 * loaderStepFrames;
 
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread
@@ -76,13 +91,11 @@ public:
     bool handedOver = false;
 
 private:
-    /** Decodes chunk by chunk into `destination` from frame `frames` on, to its end or a chunk after the
-        decoder found the file's end; returns the frames read. */
+    /** Decodes step by step into `destination` from frame `frames` on, to its end or loaderTailFrames after
+        the step in which the decoder found the file's end; returns the frames read. */
     int readData(juce::AudioBuffer<float>& destination, int frames);
 
-    /** Chunks the loader decodes into a first buffer, before it trusts the claimed length. */
-    static constexpr int firstReadChunks = 4;
-    int chunksAfterEnd = 0; // chunks begun since the decoder found the file's end
+    int framesAfterEnd = -1; // frames read since the decoder found the file's end; -1 before
 };
 
 /** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */

@@ -174,24 +174,37 @@ void CustomSamplerVoice::initializeSample()
     for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
         stretcher->reset(params.sampleRate);
 
-    voiceBuffer.setSize(channels, frames);
-    envelopeBuffer.setSize(channels, frames);
+    // The buffers keep their memory when it holds the new sample's channels and no more than twice as many
+    // (loads that switch between mono and stereo samples allocate nothing); otherwise they are made anew.
+    const bool keepMemory = channels <= scratchChannels && 2 * channels >= scratchChannels;
+    if (!keepMemory)
+        scratchChannels = channels;
+    const auto resize = [keepMemory](juce::AudioBuffer<float>& buffer, int numChannels, int numFrames)
+    { buffer.setSize(numChannels, numFrames, false, false, keepMemory); };
+
+    resize(voiceBuffer, channels, frames);
+    resize(envelopeBuffer, channels, frames);
 
     // Room for every channel of the sample, so that neither the hard stop nor the fade ever allocates.
-    haltBuffer.setSize(std::max(2, channels), HALT_FADE_FRAMES);
+    resize(haltBuffer, std::max(2, channels), HALT_FADE_FRAMES);
     haltBuffer.clear();
-    haltScratch.setSize(std::max(2, channels), HALT_FADE_FRAMES);
+    resize(haltScratch, std::max(2, channels), HALT_FADE_FRAMES);
     haltScratch.clear();
 
-    mainStash.setSize(channels, frames);
-    loopTailStash.setSize(std::max(0, channels - 1), frames);
-    endTailStash.setSize(std::max(0, channels - 1), frames);
+    resize(mainStash, channels, frames);
+    resize(loopTailStash, std::max(0, channels - 1), frames);
+    resize(endTailStash, std::max(0, channels - 1), frames);
 
+    // A fresh stream per channel; those already there are made fresh in place, so that a load of a sample
+    // with as many channels as the last allocates nothing here.
     for (auto* set : {&mainLowpass, &loopTailLowpass, &endTailLowpass})
     {
-        set->clear();
-        for (int ch = 0; ch < channels; ++ch)
-            set->push_back(std::make_unique<LowpassStream>());
+        set->resize((size_t)channels);
+        for (auto& stream : *set)
+            if (stream != nullptr)
+                *stream = LowpassStream{};
+            else
+                stream = std::make_unique<LowpassStream>();
     }
 }
 

@@ -146,6 +146,7 @@ public:
     BungeeStretcher mainStretcher, loopTailStretcher, endTailStretcher;
     // Channel 0's pulls leave the further channels' frames of a block here (channel c at index c - 1).
     juce::AudioBuffer<float> mainStash, loopTailStash, endTailStash;
+    int scratchChannels = 0; // sample channels the buffers above last had their memory made for
     bool lowpassActive = false;
     LowpassSet mainLowpass, loopTailLowpass, endTailLowpass;
     bool effectsActive = false;

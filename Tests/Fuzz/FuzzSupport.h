@@ -2,7 +2,16 @@
 
 #include "PluginProcessor.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+namespace juce
+{
+// Runs one pending message of the message thread's queue, if any (JUCE's own plug-in wrappers pump their
+// Linux message thread with it); false when none was pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 /** Every dialog is cancelled: there is nobody to answer it. */
 struct CancellingDialogs : FileDialogs
@@ -24,13 +33,18 @@ struct FuzzHarness
         processor->prepareToPlay(48000.0, 256);
     }
 
-    /** Lets posted completions run until the loader is idle (or a second passes). */
+    /** Lets posted completions run until the loader is idle (or a second passes), then runs whatever else is
+        pending. (JUCE's own dispatch loop sleeps a millisecond whenever the queue is empty, longer than most
+        inputs take.) */
     void settle()
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 1000;
-        do
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-        while (processor->sampleLoader.isLoading.load() && juce::Time::getMillisecondCounter() < deadline);
+        while (processor->sampleLoader.isLoading.load() && juce::Time::getMillisecondCounter() < deadline)
+            if (!juce::dispatchNextMessageOnSystemQueue(true))
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
     }
 
     /** Renders a block with a note, so that whatever was installed is also played. */

@@ -259,6 +259,63 @@ TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
 
 namespace
 {
+struct ChannelCase
+{
+    const char* name;
+    int channels;
+    double rate;
+    bool accepted;
+};
+
+const ChannelCase channelCases[] = {
+    {"mono at 44.1 kHz", 1, 44100.0, true},
+    {"7.1 at 192 kHz", 8, 192000.0, true},
+    {"stereo at the highest rate", 2, 768000.0, true},
+    {"the most channels, at 48 kHz", maxChannels, 48000.0, true},
+    {"one channel more, at 44.1 kHz", maxChannels + 1, 44100.0, false},
+    {"nine channels at 192 kHz", 9, 192000.0, false},
+    {"three channels at the highest rate", 3, 768000.0, false},
+};
+} // namespace
+
+// Every voice's time-stretchers keep working memory for a grain of every channel, as long as the rate asks:
+// a file with more channels, or more channels for its rate, than any sampler source has is refused like an
+// unreadable one (a 600-byte WAV header claiming 256 channels had one load allocate gigabytes).
+TEST(SampleFormat, FilesWithMoreChannelsThanThePlugInPlaysAreRefusedLikeUnreadableOnes)
+{
+    for (const auto& c : channelCases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const auto file = temp.file("channels.wav");
+        ASSERT_TRUE(writeAudioFile(file, makeSignal(c.channels, 600, c.rate), c.rate, "WAV", 16));
+
+        auto processor = makeProcessor();
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+
+        std::optional<bool> result;
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        if (!c.accepted)
+        {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_FALSE(*result);
+            EXPECT_FALSE(processor->sampleLoader.isLoading.load());
+            EXPECT_EQ(processor->sampleBuffer.getNumChannels(), 1);
+            EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
+            EXPECT_EQ(processor->pluginState.filePath.load(), "");
+            continue;
+        }
+
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return result.has_value(); }));
+        EXPECT_TRUE(*result);
+        EXPECT_EQ(processor->sampleBuffer.getNumChannels(), c.channels);
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 600);
+    }
+}
+
+namespace
+{
 /** What JUCE's own reader makes of the file in one read of its whole claimed length. */
 juce::AudioBuffer<float> readWhole(const juce::File& file)
 {
@@ -312,7 +369,7 @@ TEST_P(LongFiles, LoadExactlyAsOneReadOfTheWholeFile)
     const auto& c = GetParam();
     TempFolder temp;
     const auto file = temp.file(juce::String("long") + c.extension);
-    const int frames = 5 * loaderChunkFrames + 123; // past the loader's first buffer too
+    const int frames = 5 * loaderFirstFrames + 123; // past the loader's first buffer too
     ASSERT_TRUE(writeAudioFile(file, makeSignal(2, frames, 44100.0), 44100.0, c.format, c.bits, c.quality));
     const auto whole = readWhole(file);
     ASSERT_GE(whole.getNumSamples(), frames);
@@ -334,43 +391,51 @@ namespace
 struct ShortDataCase
 {
     const char* name;
+    const char* extension;
+    const char* format;
+    int quality;
     int framesWritten;
     double keptFraction;        // of the file's bytes
     juce::uint64 framesClaimed; // 0: what the encoder wrote
 };
 
 const ShortDataCase shortDataCases[] = {
-    {"header claiming fifty times its frames", 10000, 1.0, 500000},
-    {"header claiming three hundred times its frames", 10000, 1.0, 3000000},
-    {"file cut after a third", 6 * loaderChunkFrames, 1.0 / 3.0, 0},
-    {"file cut after two thirds, past the first buffer", 12 * loaderChunkFrames, 2.0 / 3.0, 0},
+    {"FLAC claiming fifty times its frames", ".flac", "FLAC", 0, 10000, 1.0, 500000},
+    {"FLAC claiming three hundred times its frames", ".flac", "FLAC", 0, 10000, 1.0, 3000000},
+    {"FLAC cut after a tenth", ".flac", "FLAC", 0, 6 * 65536, 0.1, 0},
+    {"FLAC cut after a third", ".flac", "FLAC", 0, 6 * 65536, 1.0 / 3.0, 0},
+    {"FLAC cut after two thirds, past the first buffer", ".flac", "FLAC", 0, 12 * 65536, 2.0 / 3.0, 0},
+    {"FLAC cut inside its last block", ".flac", "FLAC", 0, 3 * 65536 + 777, 0.9993, 0},
+    {"Ogg Vorbis cut after a tenth", ".ogg", "Ogg-Vorbis", 4, 6 * 65536, 0.1, 0},
+    {"Ogg Vorbis cut after a third", ".ogg", "Ogg-Vorbis", 4, 6 * 65536, 1.0 / 3.0, 0},
+    {"Ogg Vorbis cut after two thirds, past the first buffer", ".ogg", "Ogg-Vorbis", 8, 12 * 65536, 2.0 / 3.0,
+     0},
+    {"Ogg Vorbis cut just before its end", ".ogg", "Ogg-Vorbis", 4, 3 * 65536 + 777, 0.999, 0},
 };
 } // namespace
 
-// A compressed file whose header claims more frames than its data holds: the decoder pads the rest with
-// silence. Everything the data holds is loaded; of the silence, no more than two chunks.
+// A compressed file whose header claims more frames than its data holds, or whose data was cut short: the
+// decoder pads the rest with silence. Everything the data holds is loaded, exactly; of the silence, no more
+// than the frames read after the decoder found the end (and the step that found it).
 TEST(BadInput, CompressedFileClaimingMoreThanItsDataHoldsLoadsItsDataAndLittleSilence)
 {
     for (const auto& c : shortDataCases)
     {
         SCOPED_TRACE(c.name);
         TempFolder temp;
-        const auto written = temp.file("written.flac");
+        const auto written = temp.file(juce::String("written") + c.extension);
         const auto signal = makeSignal(2, c.framesWritten, 48000.0);
-        ASSERT_TRUE(writeAudioFile(written, signal, 48000.0, "FLAC", 16));
+        ASSERT_TRUE(writeAudioFile(written, signal, 48000.0, c.format, 16, c.quality));
         juce::MemoryBlock bytes;
         ASSERT_TRUE(written.loadFileAsData(bytes));
         bytes.setSize((size_t)((double)bytes.getSize() * c.keptFraction));
         if (c.framesClaimed != 0)
             claimFlacFrames(bytes, c.framesClaimed);
-        const auto file = writeBytes(temp.file("short.flac"), bytes);
+        const auto file = writeBytes(temp.file(juce::String("short") + c.extension), bytes);
 
         // What JUCE's reader makes of it (to the bound the loader holds compressed files to): the data, then
         // silence up to the claim.
         const auto whole = readWhole(file);
-        const auto claimed =
-            juce::jmin<juce::int64>(c.framesClaimed != 0 ? (juce::int64)c.framesClaimed : c.framesWritten,
-                                    file.getSize() * maxCompressedFramesPerByte);
         int held = 0; // frames up to the last one that is not silent
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -382,15 +447,14 @@ TEST(BadInput, CompressedFileClaimingMoreThanItsDataHoldsLoadsItsDataAndLittleSi
                     break;
                 }
         }
-        ASSERT_GT(held, c.framesWritten / 4);
+        ASSERT_GT(held, (int)(c.framesWritten * c.keptFraction / 4));
 
         auto processor = makeProcessor();
         ASSERT_TRUE(loadAndWait(*processor, file));
         const auto& installed = processor->sampleBuffer;
         ASSERT_EQ(installed.getNumChannels(), 2);
         EXPECT_GE(installed.getNumSamples(), held);
-        EXPECT_LE(installed.getNumSamples(), held + 2 * loaderChunkFrames);
-        EXPECT_LT(installed.getNumSamples(), claimed);
+        EXPECT_LE(installed.getNumSamples(), held + loaderTailFrames + 2 * loaderStepFrames);
         EXPECT_EQ(largestDifference(installed, whole, juce::jmin(installed.getNumSamples(), held)), 0.0f);
         EXPECT_EQ(processor->pluginState.sampleHash.load(), computeSampleHash(installed));
     }
