@@ -142,7 +142,8 @@ void LoaderThread::run()
             const int first = (int)juce::jmin<juce::int64>(length, loaderFirstFrames);
             buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, first);
             int frames = readData(*buffer, 0);
-            if (frames == first && first < length && !cancelled.load())
+            const bool dataGoesOn = framesAfterEnd < loaderTailFrames;
+            if (frames == first && first < length && dataGoesOn && !cancelled.load())
             {
                 auto whole = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, (int)length);
                 for (int c = 0; c < (int)numChannels; ++c)

@@ -64,14 +64,15 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatMa
                                                              const juce::File& file);
 
 /** Frames the loader asks the decoder for at a time: the finer, the sooner after the data's end it stops. */
-constexpr int loaderStepFrames = 1 << 12;
+constexpr int loaderStepFrames = 1 << 10;
 /** Frames the loader reads on after the step in which the decoder found the end of its file. A reader finds
     the end only when its decoder needs bytes beyond the last coded block it had: by then everything the file
     holds has been handed out, or waits in the reader's own buffer (up to 4096 frames for Ogg Vorbis; FLAC's
-    asks its decoder only once it is empty, and WAV and AIFF keep none). */
-constexpr int loaderTailFrames = 2 * loaderStepFrames;
-/** Frames the loader decodes into a first buffer, before it trusts the claimed length. */
-constexpr int loaderFirstFrames = 4 * loaderStepFrames;
+    asks its decoder only once it is empty, and WAV and AIFF keep none). Twice that is read. */
+constexpr int loaderTailFrames = 8 * loaderStepFrames;
+/** Frames the loader decodes into a first buffer, before it trusts the claimed length: enough for a file
+    whose data ends in its first few steps, with the frames read after its end. */
+constexpr int loaderFirstFrames = 12 * loaderStepFrames;
 
 /** Reads and hashes one file on a thread of its own. */
 class LoaderThread : public juce::Thread

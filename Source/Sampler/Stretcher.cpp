@@ -95,7 +95,9 @@ bool BungeeStretcher::holds(int slot, int inputRate) const noexcept
 void BungeeStretcher::makeInstance(int slot, int inputRate)
 {
     auto& h = held[(size_t)slot];
-    // The old instance goes first, so that the two never exist side by side.
+    // The old instance goes first, so that the two never exist side by side; the new one takes over its
+    // working memory when that holds it (a load of a sample with another rate or channel count replaces
+    // hundreds of instances).
     if (active == slot)
     {
         active = -1;
@@ -103,12 +105,17 @@ void BungeeStretcher::makeInstance(int slot, int inputRate)
         chunk = {};
         outputIndex = 0;
     }
+    void* old = h.instance.release();
     h = {};
 
     const int channels = sample.getNumChannels();
     if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
+    {
+        if (old != nullptr)
+            functions->destroy(old);
         return;
-    void* state = functions->create({inputRate, outputRate}, channels, 0);
+    }
+    void* state = functions->recreate(old, {inputRate, outputRate}, channels, 0);
     if (state == nullptr)
         return;
     h.instance.reset(state);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace grainstretchtests
@@ -60,10 +61,14 @@ class Player
 {
 public:
     Player(SampleRates rates, const Signal& source)
-        : stretcher(rates, static_cast<int>(source.size())), source(source)
+        : owned(std::make_unique<Stretcher>(rates, static_cast<int>(source.size()))), stretcher(*owned),
+          source(source)
     {
         input.reserve(static_cast<size_t>(stretcher.maxInputFrameCount()) * source.size());
     }
+
+    // Plays through a stretcher made elsewhere (for the channel count of `source`).
+    Player(Stretcher& external, const Signal& source) : stretcher(external), source(source) {}
 
     void start(double position, double speed, double pitch)
     {
@@ -121,7 +126,8 @@ public:
         return out;
     }
 
-    Stretcher stretcher;
+    std::unique_ptr<Stretcher> owned;
+    Stretcher& stretcher;
     const Signal& source;
     Request request{};
     OutputChunk chunk{};

@@ -26,6 +26,9 @@ TEST(GrainStretchCreate, RejectsInvalidArguments)
     EXPECT_EQ(f.create({48000, -1}, 2, 0), nullptr);
     EXPECT_EQ(f.create({48000, 48000}, 0, 0), nullptr);
     EXPECT_EQ(f.create({48000, 48000}, 2, 2), nullptr);
+    // The old instance goes either way (the leak checker sees it otherwise).
+    EXPECT_EQ(f.recreate(f.create({48000, 48000}, 2, 0), {0, 48000}, 2, 0), nullptr);
+    EXPECT_EQ(f.recreate(f.create({48000, 48000}, 2, 0), {48000, 48000}, -3, 0), nullptr);
 }
 
 struct GeometryCase
@@ -133,6 +136,51 @@ TEST(GrainStretchCreate, ConcurrentCreationAndUseMatchAnInstanceAlone)
         for (int t = 0; t < threadCount; ++t)
             EXPECT_EQ(results[static_cast<size_t>(t)][static_cast<size_t>(index)], alone)
                 << "rate " << cases[index].rate << ", thread " << t;
+    }
+}
+
+// An instance made in the memory of one that played (a sample load replaces the instances of every voice
+// this way) plays exactly what a new instance plays, whether the memory held it or a new block was made:
+// smaller and larger channel counts, other rates, the same set-up again.
+TEST(GrainStretchRecreate, AnInstanceMadeInAnotherOnesMemoryPlaysAsANewOneDoes)
+{
+    struct SetUp
+    {
+        SampleRates rates;
+        int channels;
+    };
+    struct Case
+    {
+        SetUp from, to;
+    };
+    const Case cases[] = {
+        {{{48000, 48000}, 2}, {{44100, 48000}, 1}}, {{{44100, 48000}, 1}, {{48000, 48000}, 2}},
+        {{{48000, 48000}, 2}, {{48000, 48000}, 2}}, {{{48000, 48000}, 2}, {{96000, 48000}, 2}},
+        {{{96000, 48000}, 2}, {{88200, 44100}, 3}}, {{{44100, 48000}, 2}, {{2756, 48000}, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from.rates.input) + "/" + std::to_string(c.from.channels) + " to " +
+                     std::to_string(c.to.rates.input) + "/" + std::to_string(c.to.channels));
+        const Signal before = richSignal(c.from.channels, 8 * 1024);
+        const Signal after = richSignal(c.to.channels, 8 * 1024);
+
+        Player fresh(c.to.rates, after);
+        fresh.start(100.0, 0.8, 1.3);
+        const Signal expected = fresh.play(4000);
+        ASSERT_EQ(static_cast<int>(expected[0].size()), 4000);
+
+        Stretcher stretcher(c.from.rates, c.from.channels);
+        {
+            Player played(stretcher, before);
+            played.start(300.0, 1.1, 0.7);
+            played.play(3000);
+        }
+        stretcher.recreate(c.to.rates, c.to.channels);
+        ASSERT_TRUE(stretcher.isValid());
+        Player replayed(stretcher, after);
+        replayed.start(100.0, 0.8, 1.3);
+        EXPECT_EQ(replayed.play(4000), expected);
     }
 }
 

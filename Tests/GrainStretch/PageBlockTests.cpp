@@ -123,6 +123,28 @@ TEST(PageBlock, ALayoutRefusesMoreArraysThanItRecords)
     EXPECT_EQ(layout.gaps().size(), BlockLayout::maxArrays);
 }
 
+// A block takes another layout in place only when it fits and the block is at most twice what it needs: a
+// small instance never keeps a large one's memory.
+TEST(PageBlock, TakesAnotherLayoutOnlyWhenItFitsWithoutMuchToSpare)
+{
+    BlockLayout made;
+    made.add(100000);
+    PageBlock block(made);
+    struct Case
+    {
+        std::size_t bytes;
+        bool held;
+    };
+    const Case cases[] = {{100000, true}, {70000, true}, {100000 + 8192, false}, {20000, false}, {1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        BlockLayout other;
+        other.add(c.bytes);
+        EXPECT_EQ(block.canHold(other), c.held);
+    }
+}
+
 // Each stray access below must stop the process with the sanitizer's report or the guard page's fault.
 using PageBlockDeathTest = ::testing::Test;
 
@@ -179,4 +201,24 @@ TEST_F(PageBlockDeathTest, UsingABlockAfterItWentFaults)
         write(stale);
     }
     EXPECT_DEATH(touch(stale), "SEGV|AddressSanitizer");
+}
+
+TEST_F(PageBlockDeathTest, ABlockLaidOutAnewFencesTheNewArrays)
+{
+    if (!grainstretch::guardedBlocks)
+        GTEST_SKIP() << "only AddressSanitizer builds fence their blocks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TwoArrays arrays(16392, 16392);
+    BlockLayout other;
+    const std::size_t firstAt = other.add(20000);
+    const std::size_t secondAt = other.add(9000);
+    ASSERT_TRUE(arrays.block.canHold(other));
+    arrays.block.relayout(other);
+    std::byte* data = arrays.block.data();
+    // The old gap between the arrays now lies inside the new first array.
+    write(data + arrays.firstAt + 16392);
+    write(data + firstAt + 20000 - 1);
+    EXPECT_DEATH(write(data + firstAt + 20000), "use-after-poison");
+    EXPECT_DEATH(write(data + secondAt + 9000), "use-after-poison");
+    EXPECT_DEATH(touch(data + other.size()), "use-after-poison");
 }

@@ -11,7 +11,8 @@
 
 namespace grainstretch::detail
 {
-Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust)
+Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::unique_ptr<PageBlock> reuse,
+               bool reuseWritten)
     : channels(channelCount), inputRate(rates.input), outputRate(rates.output)
 {
     const int log2Rate = static_cast<int>(std::floor(std::log2(static_cast<double>(inputRate))));
@@ -63,7 +64,17 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust)
     const size_t outputAt = layout.add(scratchBytes);
     const size_t loneWorkAt = channels % 2 != 0 ? layout.add(2 * sizeof(float) * size) : 0;
 
-    storage = std::make_unique<PageBlock>(layout);
+    if (reuse != nullptr && reuse->canHold(layout))
+    {
+        storage = std::move(reuse);
+        storage->relayout(layout);
+    }
+    else
+    {
+        reuse.reset(); // the old memory goes before the new is made, so that the two never exist side by side
+        reuseWritten = false;
+        storage = std::make_unique<PageBlock>(layout);
+    }
     std::byte* base = storage->data();
     spectra = reinterpret_cast<Complex*>(base + spectraAt);
     for (size_t i = 0; i < 2; ++i)
@@ -73,8 +84,11 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust)
         energy[i] = reinterpret_cast<float*>(base + energyAt[i]);
     }
     accumulator = reinterpret_cast<float*>(base + accumulatorAt);
-    // The block comes zeroed, so the overlap-add accumulator starts silent; every other array is written
-    // before it is read.
+    // A new block comes zeroed, so the overlap-add accumulator starts silent; one taken over from an instance
+    // that wrote to it is cleared where the accumulator lies. Every other array is written before it is read.
+    if (reuseWritten)
+        std::memset(accumulator, 0,
+                    sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
     output = reinterpret_cast<float*>(base + outputAt);
     rotation = reinterpret_cast<Complex*>(output);
     peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
@@ -138,6 +152,7 @@ void Engine::forgetOlderGrains()
 
 void Engine::analyseGrain(const float* data, intptr_t stride, int muteHead, int muteTail)
 {
+    wroteMemory = true;
     const Slot& slot = slots[static_cast<size_t>(newest)];
     if (!slot.valid)
         return;

@@ -42,7 +42,15 @@ struct Slot
 class Engine
 {
 public:
-    Engine(SampleRates rates, int channelCount, int log2HopAdjust);
+    /** An instance with working memory of its own, or the memory `reuse` holds when it can take this
+        instance's layout (`reuseWritten`: whether the instance that had it ever wrote to it). */
+    Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::unique_ptr<PageBlock> reuse = nullptr,
+           bool reuseWritten = false);
+
+    /** Gives up the working memory, for a new instance to take; the instance must not be used after. */
+    std::unique_ptr<PageBlock> releaseMemory() noexcept { return std::move(storage); }
+    /** Whether the instance ever wrote to its working memory. */
+    bool hasWrittenMemory() const noexcept { return wroteMemory; }
 
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -83,6 +91,7 @@ public:
 
     void synthesiseGrain(OutputChunk& chunk)
     {
+        wroteMemory = true;
         const Slot& slot = slots[static_cast<size_t>(newest)];
         if (slot.valid)
             synthesiseValidGrain(slot);
@@ -173,6 +182,7 @@ private:
     std::array<Slot, slotCount> slots{};
     int newest = 0;
     bool analysed = false;
+    bool wroteMemory = false;
 
     std::unique_ptr<PageBlock> storage;
     Complex* spectra = nullptr;

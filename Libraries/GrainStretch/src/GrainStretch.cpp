@@ -4,6 +4,7 @@
 
 #include "Engine.h"
 
+#include <memory>
 #include <new>
 
 namespace grainstretch
@@ -49,6 +50,28 @@ void* createEngine(SampleRates rates, int channelCount, int log2HopAdjust)
 void destroyEngine(void* p)
 {
     delete engine(p);
+}
+
+void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAdjust)
+{
+    std::unique_ptr<PageBlock> memory;
+    bool written = false;
+    if (p != nullptr)
+    {
+        written = engine(p)->hasWrittenMemory();
+        memory = engine(p)->releaseMemory();
+        delete engine(p);
+    }
+    if (rates.input <= 0 || rates.output <= 0 || channelCount <= 0 || log2HopAdjust < -1 || log2HopAdjust > 1)
+        return nullptr;
+    try
+    {
+        return new Engine(rates, channelCount, log2HopAdjust, std::move(memory), written);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 void enableInstrumentation(void*, int) {}
@@ -106,7 +129,7 @@ const Functions& getFunctions()
         editionName,           versionName,        createEngine,    destroyEngine,
         enableInstrumentation, maxInputFrameCount, preroll,         next,
         specifyGrain,          analyseGrain,       synthesiseGrain, isFlushed,
-        maxOutputFrameCount,   synthesisHop};
+        maxOutputFrameCount,   synthesisHop,       recreateEngine};
     return functions;
 }
 

@@ -54,22 +54,46 @@ PageBlock::PageBlock(const BlockLayout& layout) : size(layout.size() == 0 ? 1 : 
         munmap(range, pages + 2 * pageSize);
         throw std::bad_alloc();
     }
-    const auto gaps = layout.gaps();
-    poisonedCount =
-        static_cast<std::size_t>(std::copy(gaps.begin(), gaps.end(), poisoned.begin()) - poisoned.begin());
-    if (pages > layout.size())
-        poisoned[poisonedCount++] = {layout.size(), pages - layout.size()};
-    for (std::size_t i = 0; i < poisonedCount; ++i)
-        ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    capacity = pages;
+    fence(layout);
 #elif defined(_WIN32)
     block = static_cast<std::byte*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
         throw std::bad_alloc();
+    capacity = size;
 #else
     void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (pages == MAP_FAILED)
         throw std::bad_alloc();
     block = static_cast<std::byte*>(pages);
+    capacity = size;
+#endif
+}
+
+bool PageBlock::canHold(const BlockLayout& layout) const noexcept
+{
+    return layout.size() <= capacity && 2 * layout.size() >= capacity;
+}
+
+void PageBlock::relayout([[maybe_unused]] const BlockLayout& layout) noexcept
+{
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    fence(layout);
+#endif
+}
+
+void PageBlock::fence([[maybe_unused]] const BlockLayout& layout) noexcept
+{
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    const auto gaps = layout.gaps();
+    poisonedCount =
+        static_cast<std::size_t>(std::copy(gaps.begin(), gaps.end(), poisoned.begin()) - poisoned.begin());
+    if (capacity > layout.size())
+        poisoned[poisonedCount++] = {layout.size(), capacity - layout.size()};
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
 #endif
 }
 

@@ -80,9 +80,21 @@ public:
 
     std::byte* data() const noexcept { return block; }
 
+    /** Whether the block can take another layout in place: it fits, and the block is at most twice its size
+        (so that a small instance never keeps a large one's memory). */
+    bool canHold(const BlockLayout& layout) const noexcept;
+
+    /** Lays the block out anew (its gaps and the rest of its pages fenced as the constructor does). The bytes
+        keep what they held: the caller clears what must start at zero. */
+    void relayout(const BlockLayout& layout) noexcept;
+
 private:
+    /** Poisons the layout's gaps and the rest of the block's pages (sanitizer builds). */
+    void fence(const BlockLayout& layout) noexcept;
+
     std::byte* block = nullptr;
-    std::size_t size = 0;
+    std::size_t size = 0;     // bytes asked for when the block was made
+    std::size_t capacity = 0; // bytes of the block's pages
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     std::size_t pageSize = 0;
     // Unpoisoned again before the pages are unmapped: the layout's gaps and the rest of the last page.

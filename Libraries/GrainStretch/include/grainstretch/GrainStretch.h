@@ -69,6 +69,12 @@ struct Functions
     int (*maxOutputFrameCount)(const void* implementation);
     // Output frames per grain before pitch and rate conversion.
     int (*synthesisHop)(const void* implementation);
+    // Destroys the instance (null for none) and creates one as create does, taking over the old one's working
+    // memory when it can hold the new one's: a caller that replaces instances for a new sample spares the
+    // system a release and a fresh mapping for each. Returns nullptr, the old instance gone, where create
+    // would.
+    void* (*recreate)(void* implementation, SampleRates sampleRates, int channelCount,
+                      int log2SynthesisHopAdjust);
 };
 
 const Functions& getFunctions();
@@ -89,6 +95,12 @@ public:
     }
     Stretcher(const Stretcher&) = delete;
     Stretcher& operator=(const Stretcher&) = delete;
+
+    // Replaces the instance by one for these rates and channels, in the old one's memory when it can hold it.
+    void recreate(SampleRates sampleRates, int channelCount, int log2SynthesisHopAdjust = 0)
+    {
+        state = functions.recreate(state, sampleRates, channelCount, log2SynthesisHopAdjust);
+    }
 
     bool isValid() const { return state != nullptr; }
     int maxInputFrameCount() const { return functions.maxInputFrameCount(state); }
