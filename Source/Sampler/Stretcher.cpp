@@ -108,13 +108,8 @@ void BungeeStretcher::makeInstance(int slot, int inputRate)
     void* old = h.instance.release();
     h = {};
 
+    // A rate or channel count that is not positive makes no instance (the old one goes all the same).
     const int channels = sample.getNumChannels();
-    if (inputRate <= 0 || outputRate <= 0 || channels <= 0)
-    {
-        if (old != nullptr)
-            functions->destroy(old);
-        return;
-    }
     void* state = functions->recreate(old, {inputRate, outputRate}, channels, 0);
     if (state == nullptr)
         return;

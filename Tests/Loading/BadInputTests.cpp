@@ -26,6 +26,27 @@ juce::File writeBytes(const juce::File& file, const juce::MemoryBlock& bytes)
     return file;
 }
 
+/** A processor holding a 777-frame mono sample at 48 kHz, asked to load `file`; `result` is what the load
+    reports (set at once when it is refused on the calling thread). */
+struct LoadOverPrevious
+{
+    explicit LoadOverPrevious(const juce::File& file) : processor(makeProcessor())
+    {
+        auto previous = makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        previousHash = processor->pluginState.sampleHash.load();
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false,
+                                      [this](bool ok) { result = ok; });
+    }
+
+    LoadOverPrevious(const LoadOverPrevious&) = delete;
+    LoadOverPrevious& operator=(const LoadOverPrevious&) = delete;
+
+    std::unique_ptr<TovrelAudioProcessor> processor;
+    juce::String previousHash;
+    std::optional<bool> result;
+};
+
 juce::MemoryBlock wavBytes(int channels, int frames, int bits)
 {
     TempFolder temp;
@@ -148,14 +169,10 @@ TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
     for (const auto& file : files)
     {
         SCOPED_TRACE(file.getFileName());
-        auto processor = makeProcessor();
-        auto previous = makeSignal(1, 777, 48000.0);
-        processor->loadSample(previous, 48000, true, "");
-        std::optional<bool> result;
-        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
-        testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
-        ASSERT_TRUE(result.has_value());
-        EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
+        LoadOverPrevious load(file);
+        testsupport::pumpUntil([&] { return load.result.has_value(); }, 3000);
+        ASSERT_TRUE(load.result.has_value());
+        EXPECT_GT(load.processor->sampleBuffer.getNumSamples(), 0);
     }
 }
 
@@ -219,13 +236,9 @@ TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
         if (!writable)
             ASSERT_TRUE(claimWavRate(file, (juce::uint32)c.rate));
 
-        auto processor = makeProcessor();
-        auto previous = makeSignal(1, 777, 48000.0);
-        processor->loadSample(previous, 48000, true, "");
-        const auto previousHash = processor->pluginState.sampleHash.load();
-
-        std::optional<bool> result;
-        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        LoadOverPrevious load(file);
+        auto& processor = load.processor;
+        const auto& result = load.result;
         if (!c.accepted)
         {
             // Refused at once on the calling thread, before anything is read or published.
@@ -234,7 +247,7 @@ TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
             EXPECT_FALSE(processor->sampleLoader.isLoading.load());
             EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
             EXPECT_EQ(processor->bufferSampleRate, 48000.0f);
-            EXPECT_EQ(processor->pluginState.sampleHash.load(), previousHash);
+            EXPECT_EQ(processor->pluginState.sampleHash.load(), load.previousHash);
             EXPECT_EQ(processor->pluginState.filePath.load(), "");
             EXPECT_EQ(processor->reaperFilePath.get(), "");
             continue;
@@ -290,12 +303,9 @@ TEST(SampleFormat, FilesWithMoreChannelsThanThePlugInPlaysAreRefusedLikeUnreadab
         const auto file = temp.file("channels.wav");
         ASSERT_TRUE(writeAudioFile(file, makeSignal(c.channels, 600, c.rate), c.rate, "WAV", 16));
 
-        auto processor = makeProcessor();
-        auto previous = makeSignal(1, 777, 48000.0);
-        processor->loadSample(previous, 48000, true, "");
-
-        std::optional<bool> result;
-        processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
+        LoadOverPrevious load(file);
+        auto& processor = load.processor;
+        const auto& result = load.result;
         if (!c.accepted)
         {
             ASSERT_TRUE(result.has_value());

@@ -33,20 +33,6 @@ const char* versionName()
     return "1.0.0";
 }
 
-void* createEngine(SampleRates rates, int channelCount, int log2HopAdjust)
-{
-    if (rates.input <= 0 || rates.output <= 0 || channelCount <= 0 || log2HopAdjust < -1 || log2HopAdjust > 1)
-        return nullptr;
-    try
-    {
-        return new Engine(rates, channelCount, log2HopAdjust);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
-}
-
 void destroyEngine(void* p)
 {
     delete engine(p);
@@ -72,6 +58,11 @@ void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAd
     {
         return nullptr;
     }
+}
+
+void* createEngine(SampleRates rates, int channelCount, int log2HopAdjust)
+{
+    return recreateEngine(nullptr, rates, channelCount, log2HopAdjust);
 }
 
 void enableInstrumentation(void*, int) {}

@@ -38,8 +38,9 @@ std::size_t BlockLayout::add(std::size_t bytes)
     return at;
 }
 
-PageBlock::PageBlock(const BlockLayout& layout) : size(layout.size() == 0 ? 1 : layout.size())
+PageBlock::PageBlock(const BlockLayout& layout)
 {
+    const std::size_t size = layout.size() == 0 ? 1 : layout.size();
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     pageSize = (std::size_t)sysconf(_SC_PAGESIZE);
     const std::size_t pages = roundUp(size, pageSize);
@@ -103,11 +104,11 @@ PageBlock::~PageBlock()
     // The sanitizer's record of these addresses must be clean for whatever is mapped here next.
     for (std::size_t i = 0; i < poisonedCount; ++i)
         ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
-    munmap(block - pageSize, roundUp(size, pageSize) + 2 * pageSize);
+    munmap(block - pageSize, capacity + 2 * pageSize);
 #elif defined(_WIN32)
     VirtualFree(block, 0, MEM_RELEASE);
 #else
-    munmap(block, size);
+    munmap(block, capacity);
 #endif
 }
 } // namespace grainstretch

@@ -93,8 +93,7 @@ private:
     void fence(const BlockLayout& layout) noexcept;
 
     std::byte* block = nullptr;
-    std::size_t size = 0;     // bytes asked for when the block was made
-    std::size_t capacity = 0; // bytes of the block's pages
+    std::size_t capacity = 0; // bytes of the block (whole pages in sanitizer builds)
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     std::size_t pageSize = 0;
     // Unpoisoned again before the pages are unmapped: the layout's gaps and the rest of the last page.
