@@ -124,8 +124,16 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatMa
 }
 
 LoaderThread::LoaderThread(const juce::String& name, std::unique_ptr<juce::AudioFormatReader> r, bool hash)
-    : juce::Thread(name), reader(std::move(r)), computeHash(hash)
+    : juce::Thread(name), reader(std::move(r)),
+      computeHash(hash), opened{reader->sampleRate, reader->numChannels, reader->bitsPerSample,
+                                reader->lengthInSamples}
 {
+}
+
+bool LoaderThread::readerChangedItsFormat() const noexcept
+{
+    return reader->sampleRate != opened.sampleRate || reader->numChannels != opened.numChannels ||
+           reader->bitsPerSample != opened.bitsPerSample || reader->lengthInSamples != opened.lengthInSamples;
 }
 
 void LoaderThread::run()
@@ -154,7 +162,7 @@ void LoaderThread::run()
             // A buffer at least half used is kept as it is; one mostly empty is given its true size.
             if (frames < buffer->getNumSamples())
                 buffer->setSize((int)numChannels, frames, true, false, frames >= buffer->getNumSamples() / 2);
-            if (computeHash)
+            if (computeHash && !formatChanged)
                 hash = computeSampleHash(*buffer);
         }
         catch (const std::bad_alloc&)
@@ -163,7 +171,10 @@ void LoaderThread::run()
         }
     }
 
-    if (cancelled.load())
+    // A decoder that meets a second stream header inside the data (JUCE's FLAC reader takes it on) has been
+    // reading a broken file, and its rate and channels are no longer the ones the caller checked: the file is
+    // refused like any other it cannot read.
+    if (cancelled.load() || formatChanged)
         buffer.reset();
 
     finished = true;
@@ -186,6 +197,11 @@ int LoaderThread::readData(juce::AudioBuffer<float>& destination, int frames)
             break;
         const int count = juce::jmin(loaderStepFrames, length - frames);
         reader->read(&destination, frames, count, frames, true, true);
+        if (readerChangedItsFormat())
+        {
+            formatChanged = true;
+            break;
+        }
         frames += count;
         if (framesAfterEnd >= 0)
             framesAfterEnd += count;

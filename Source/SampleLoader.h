@@ -93,10 +93,22 @@ public:
 
 private:
     /** Decodes step by step into `destination` from frame `frames` on, to its end or loaderTailFrames after
-        the step in which the decoder found the file's end; returns the frames read. */
+        the step in which the decoder found the file's end, or until the reader changes its format (noted in
+        `formatChanged`); returns the frames read. */
     int readData(juce::AudioBuffer<float>& destination, int frames);
+    /** Whether the reader's rate, channels, bits or length differ from what it said when the load began. */
+    bool readerChangedItsFormat() const noexcept;
 
+    struct Format
+    {
+        double sampleRate;
+        unsigned int numChannels;
+        unsigned int bitsPerSample;
+        juce::int64 lengthInSamples;
+    };
+    const Format opened;     // what the reader said when the load began, which the caller checked
     int framesAfterEnd = -1; // frames read since the decoder found the file's end; -1 before
+    bool formatChanged = false;
 };
 
 /** Starts loads; a newer load cancels every older one and only the newest reports, on the message thread. */

@@ -222,3 +222,29 @@ TEST_F(PageBlockDeathTest, ABlockLaidOutAnewFencesTheNewArrays)
     EXPECT_DEATH(write(data + secondAt + 9000), "use-after-poison");
     EXPECT_DEATH(touch(data + other.size()), "use-after-poison");
 }
+
+TEST_F(PageBlockDeathTest, FencesLeftForTheFirstUseGoUpThenAndAfterEveryNewLayout)
+{
+    if (!grainstretch::guardedBlocks)
+        GTEST_SKIP() << "only AddressSanitizer builds fence their blocks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BlockLayout layout;
+    const std::size_t firstAt = layout.add(16392);
+    layout.add(16392);
+    PageBlock block(layout, PageBlock::Fences::onFirstUse);
+    block.fenceForUse();
+    block.fenceForUse(); // a second call changes nothing
+    std::byte* data = block.data();
+    write(data + firstAt + 16392 - 1);
+    EXPECT_DEATH(write(data + firstAt + 16392), "use-after-poison");
+    EXPECT_DEATH(touch(data + layout.size()), "use-after-poison");
+
+    BlockLayout other;
+    const std::size_t otherFirstAt = other.add(20000);
+    other.add(9000);
+    ASSERT_TRUE(block.canHold(other));
+    block.relayout(other, PageBlock::Fences::onFirstUse);
+    block.fenceForUse();
+    write(data + firstAt + 16392); // the old gap, inside the new first array
+    EXPECT_DEATH(write(data + otherFirstAt + 20000), "use-after-poison");
+}

@@ -176,6 +176,21 @@ TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
     }
 }
 
+TEST(BadInput, AFileWhoseDecoderMeetsASecondStreamHeaderIsRefused)
+{
+    // Its first stream header says 7 channels at 215,992 Hz; the FLAC decoder meets another inside the data
+    // (1 channel at 419,014 Hz, 34 frames) and takes it on. Loaded, it would have installed seven channels at
+    // a rate the loader refuses for them, as 1.6 million frames of padding.
+    const juce::File file(juce::String(TOVREL_AUDIO_REGRESSIONS) + "/flac-with-a-second-stream-header.flac");
+    ASSERT_TRUE(file.existsAsFile());
+    LoadOverPrevious load(file);
+    testsupport::pumpUntil([&] { return load.result.has_value(); }, 3000);
+    ASSERT_TRUE(load.result.has_value());
+    EXPECT_FALSE(*load.result);
+    EXPECT_EQ(load.processor->sampleBuffer.getNumSamples(), 777);
+    EXPECT_EQ(load.processor->pluginState.sampleHash.load(), load.previousHash);
+}
+
 namespace
 {
 struct RateCase

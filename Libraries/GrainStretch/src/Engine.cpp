@@ -64,16 +64,17 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::uniq
     const size_t outputAt = layout.add(scratchBytes);
     const size_t loneWorkAt = channels % 2 != 0 ? layout.add(2 * sizeof(float) * size) : 0;
 
+    // Most instances a host's voices make never run: their blocks are fenced when they first do.
     if (reuse != nullptr && reuse->canHold(layout))
     {
         storage = std::move(reuse);
-        storage->relayout(layout);
+        storage->relayout(layout, PageBlock::Fences::onFirstUse);
     }
     else
     {
         reuse.reset(); // the old memory goes before the new is made, so that the two never exist side by side
         reuseWritten = false;
-        storage = std::make_unique<PageBlock>(layout);
+        storage = std::make_unique<PageBlock>(layout, PageBlock::Fences::onFirstUse);
     }
     std::byte* base = storage->data();
     spectra = reinterpret_cast<Complex*>(base + spectraAt);
@@ -87,8 +88,11 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::uniq
     // A new block comes zeroed, so the overlap-add accumulator starts silent; one taken over from an instance
     // that wrote to it is cleared where the accumulator lies. Every other array is written before it is read.
     if (reuseWritten)
+    {
+        storage->fenceForUse();
         std::memset(accumulator, 0,
                     sizeof(float) * static_cast<size_t>(accumulatorStride) * channelCountSize);
+    }
     output = reinterpret_cast<float*>(base + outputAt);
     rotation = reinterpret_cast<Complex*>(output);
     peaks = reinterpret_cast<int*>(base + outputAt + roundUp(sizeof(Complex) * bins));
@@ -152,6 +156,7 @@ void Engine::forgetOlderGrains()
 
 void Engine::analyseGrain(const float* data, intptr_t stride, int muteHead, int muteTail)
 {
+    storage->fenceForUse();
     wroteMemory = true;
     const Slot& slot = slots[static_cast<size_t>(newest)];
     if (!slot.valid)

@@ -91,6 +91,7 @@ public:
 
     void synthesiseGrain(OutputChunk& chunk)
     {
+        storage->fenceForUse();
         wroteMemory = true;
         const Slot& slot = slots[static_cast<size_t>(newest)];
         if (slot.valid)

@@ -1,6 +1,7 @@
 #include "PageBlock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -24,6 +25,22 @@ std::size_t roundUp(std::size_t bytes, std::size_t unit)
 {
     return (bytes + unit - 1) / unit * unit;
 }
+
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+/** Gives back to the system the sanitizer's shadow pages that hold nothing but the shadow of
+    [begin, begin + bytes), all of whose bytes must be unpoisoned. */
+void releaseShadow(const std::byte* begin, std::size_t bytes, std::size_t pageSize) noexcept
+{
+    std::size_t scale = 0, offset = 0;
+    __asan_get_shadow_mapping(&scale, &offset);
+    const auto first = ((std::uintptr_t)begin >> scale) + offset;
+    const auto end = (((std::uintptr_t)begin + bytes) >> scale) + offset;
+    const auto from = roundUp(first, pageSize);
+    const auto to = end / pageSize * pageSize;
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+#endif
 } // namespace
 
 std::size_t BlockLayout::add(std::size_t bytes)
@@ -38,7 +55,7 @@ std::size_t BlockLayout::add(std::size_t bytes)
     return at;
 }
 
-PageBlock::PageBlock(const BlockLayout& layout)
+PageBlock::PageBlock(const BlockLayout& layout, [[maybe_unused]] Fences fences)
 {
     const std::size_t size = layout.size() == 0 ? 1 : layout.size();
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
@@ -56,7 +73,7 @@ PageBlock::PageBlock(const BlockLayout& layout)
         throw std::bad_alloc();
     }
     capacity = pages;
-    fence(layout);
+    fence(layout, fences);
 #elif defined(_WIN32)
     block = static_cast<std::byte*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
     if (block == nullptr)
@@ -76,16 +93,15 @@ bool PageBlock::canHold(const BlockLayout& layout) const noexcept
     return layout.size() <= capacity && 2 * layout.size() >= capacity;
 }
 
-void PageBlock::relayout([[maybe_unused]] const BlockLayout& layout) noexcept
+void PageBlock::relayout([[maybe_unused]] const BlockLayout& layout, [[maybe_unused]] Fences fences) noexcept
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
-    for (std::size_t i = 0; i < poisonedCount; ++i)
-        ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
-    fence(layout);
+    lowerFences();
+    fence(layout, fences);
 #endif
 }
 
-void PageBlock::fence([[maybe_unused]] const BlockLayout& layout) noexcept
+void PageBlock::fence([[maybe_unused]] const BlockLayout& layout, [[maybe_unused]] Fences fences) noexcept
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     const auto gaps = layout.gaps();
@@ -93,17 +109,37 @@ void PageBlock::fence([[maybe_unused]] const BlockLayout& layout) noexcept
         static_cast<std::size_t>(std::copy(gaps.begin(), gaps.end(), poisoned.begin()) - poisoned.begin());
     if (capacity > layout.size())
         poisoned[poisonedCount++] = {layout.size(), capacity - layout.size()};
-    for (std::size_t i = 0; i < poisonedCount; ++i)
-        ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    if (fences == Fences::now)
+        raiseFences();
 #endif
 }
+
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+void PageBlock::raiseFences() noexcept
+{
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    fenced = true;
+}
+
+void PageBlock::lowerFences() noexcept
+{
+    // The sanitizer's record of these addresses must be clean for whatever lies here next; the shadow pages
+    // the poison made resident would otherwise stay so after the block, and blocks laid out at other offsets
+    // or addresses would touch ever more of them.
+    if (!fenced)
+        return;
+    for (std::size_t i = 0; i < poisonedCount; ++i)
+        ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    releaseShadow(block, capacity, pageSize);
+    fenced = false;
+}
+#endif
 
 PageBlock::~PageBlock()
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
-    // The sanitizer's record of these addresses must be clean for whatever is mapped here next.
-    for (std::size_t i = 0; i < poisonedCount; ++i)
-        ASAN_UNPOISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
+    lowerFences();
     munmap(block - pageSize, capacity + 2 * pageSize);
 #elif defined(_WIN32)
     VirtualFree(block, 0, MEM_RELEASE);

@@ -68,11 +68,23 @@ private:
     last page, are poisoned, so that running off one array into the next is reported; and the pages are
     unmapped when the block goes, so that any later use faults.
 
+    Poisoning a gap makes the sanitizer's shadow page for it resident, and it stays resident after the block
+    goes. A process that makes hundreds of instances, most of which never run, can leave that to the first
+    use (`Fences::onFirstUse`, then `fenceForUse` before the arrays are touched): blocks that are never used
+    cost no shadow, and a fenced block gives its shadow pages back when it goes or is laid out anew.
+
     Throws std::bad_alloc when the memory is not there. */
 class PageBlock
 {
 public:
-    explicit PageBlock(const BlockLayout& layout);
+    /** When a block's gaps are poisoned: at once, or at the first `fenceForUse`. */
+    enum class Fences
+    {
+        now,
+        onFirstUse
+    };
+
+    explicit PageBlock(const BlockLayout& layout, Fences fences = Fences::now);
     ~PageBlock();
 
     PageBlock(const PageBlock&) = delete;
@@ -86,19 +98,34 @@ public:
 
     /** Lays the block out anew (its gaps and the rest of its pages fenced as the constructor does). The bytes
         keep what they held: the caller clears what must start at zero. */
-    void relayout(const BlockLayout& layout) noexcept;
+    void relayout(const BlockLayout& layout, Fences fences = Fences::now) noexcept;
+
+    /** Poisons the gaps of a block whose fences were left for its first use; nothing once they are up. */
+    void fenceForUse() noexcept
+    {
+#if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+        if (!fenced)
+            raiseFences();
+#endif
+    }
 
 private:
-    /** Poisons the layout's gaps and the rest of the block's pages (sanitizer builds). */
-    void fence(const BlockLayout& layout) noexcept;
+    /** Notes the layout's gaps and the rest of the block's pages as the ones to poison (sanitizer builds),
+        and poisons them unless that is left for the first use. */
+    void fence(const BlockLayout& layout, Fences fences) noexcept;
+    void raiseFences() noexcept;
+    /** Unpoisons what was poisoned and gives its shadow pages back. */
+    void lowerFences() noexcept;
 
     std::byte* block = nullptr;
     std::size_t capacity = 0; // bytes of the block (whole pages in sanitizer builds)
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     std::size_t pageSize = 0;
-    // Unpoisoned again before the pages are unmapped: the layout's gaps and the rest of the last page.
+    // The layout's gaps and the rest of the last page: poisoned while `fenced`, and unpoisoned again before
+    // the pages are unmapped or laid out anew.
     std::array<BlockLayout::Gap, BlockLayout::maxArrays + 1> poisoned{};
     std::size_t poisonedCount = 0;
+    bool fenced = false;
 #endif
 };
 } // namespace grainstretch
