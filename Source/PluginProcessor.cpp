@@ -83,8 +83,13 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     juce::OwnedArray<CustomSamplerVoice> fresh;
     fresh.ensureStorageAllocated(MAX_VOICES);
     for (int i = 0; i < MAX_VOICES; ++i)
+    {
         // The host has just set the block size; taking it from the call also suits hosts that did not.
         fresh.add(new CustomSamplerVoice(samplerParameters, samplesPerBlock, initialize));
+        // One grain input serves every voice: they render one after another, and each grain is analysed as
+        // soon as it is fed.
+        fresh.getLast()->shareGrainInput(grainInput);
+    }
     // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the rate
     // again to each voice it takes in on the audio thread, and a voice keeps stretchers already made for that
     // rate.

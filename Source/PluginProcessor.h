@@ -145,6 +145,7 @@ public:
     float bufferSampleRate = 0.0f;
     SamplerParameters samplerParameters;
     juce::OwnedArray<CustomSamplerVoice> samplerVoices;
+    std::shared_ptr<GrainInput> grainInput = std::make_shared<GrainInput>();
     juce::CriticalSection sampleLock;
     std::unique_ptr<FileDialogs> fileDialogs = std::make_unique<NativeFileDialogs>();
     juce::AudioFormatManager formatManager;

@@ -78,8 +78,15 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
                       (juce::int64)((juce::uint64)juce::jmax<juce::int64>(0, storedBytes) / bytesPerFrame))
                 : 0;
     else
-        // Even digital silence does not compress beyond a few hundred frames per byte.
-        reader.lengthInSamples = juce::jmin(reader.lengthInSamples, storedBytes * maxCompressedFramesPerByte);
+        reader.lengthInSamples =
+            juce::jmin(reader.lengthInSamples,
+                       juce::jmax<juce::int64>(0, storedBytes) * compressedFramesPerByte(reader.numChannels));
+}
+
+juce::int64 compressedFramesPerByte(unsigned int numChannels) noexcept
+{
+    return juce::jmin(maxCompressedFramesPerByte,
+                      maxCompressedSamplesPerByte / juce::jmax<juce::int64>(1, (juce::int64)numChannels));
 }
 
 bool hasPlayableFormat(const juce::AudioFormatReader& reader)

@@ -13,10 +13,16 @@
 juce::String computeSampleHash(const juce::AudioBuffer<float>& buffer);
 
 /** A file cannot hold more frames than its bytes allow: a header that claims more (a truncated or forged
-    file) would otherwise be padded with silence, up to gigabytes of it. Uncompressed files are held to their
-    exact size, compressed ones to a ratio no encoder reaches. */
+    file), or a decoder that makes silence out of damaged data, would otherwise fill memory with silence, up
+    to gigabytes of it. Uncompressed files are held to their exact size, compressed ones to ratios no encoder
+    reaches. Pure digital silence is the most compact content: FLAC makes some 350 frames of a byte at its
+    usual 4096-frame blocks and some 1,400 at the 16,384-frame blocks some encoders use at 192 kHz, Ogg
+    Vorbis some 500, and a 32-channel Ogg Vorbis file some 5,400 samples (frames times channels). */
 void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes);
-constexpr juce::int64 maxCompressedFramesPerByte = 4096;
+constexpr juce::int64 maxCompressedFramesPerByte = 2048;
+constexpr juce::int64 maxCompressedSamplesPerByte = 8192;
+/** The frames a compressed file of this many channels may hold per stored byte. */
+juce::int64 compressedFramesPerByte(unsigned int numChannels) noexcept;
 
 /** The sample rates a file may claim: from below the lowest telephone-band rate up to the highest rate any
     converter records at. A header outside them is broken or forged, and what the plug-in builds for a

@@ -37,6 +37,12 @@ CustomSamplerVoice::CustomSamplerVoice(const SamplerParameters& p, int size, boo
 
 CustomSamplerVoice::~CustomSamplerVoice() = default;
 
+void CustomSamplerVoice::shareGrainInput(const std::shared_ptr<GrainInput>& shared)
+{
+    for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
+        stretcher->shareGrainInput(shared);
+}
+
 //==============================================================================
 // Notes
 

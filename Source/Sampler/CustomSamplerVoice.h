@@ -63,6 +63,10 @@ public:
     CustomSamplerVoice(const SamplerParameters& params, int blockSize, bool initialize);
     ~CustomSamplerVoice() override;
 
+    /** Has the voice's time-stretchers run their grains in `shared`, which the other voices of its
+       synthesiser (rendered one after another) use as well. */
+    void shareGrainInput(const std::shared_ptr<GrainInput>& shared);
+
     bool canPlaySound(juce::SynthesiserSound*) override { return true; }
     void startNote(int midiNoteNumber, float velocity, juce::SynthesiserSound*,
                    int currentPitchWheelPosition) override;

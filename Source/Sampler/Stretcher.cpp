@@ -19,6 +19,16 @@ int clampedFrame(double position, int limit) noexcept
 }
 } // namespace
 
+void GrainInput::reserve(int samples)
+{
+    if (samples > allocated)
+    {
+        block.free();
+        block.malloc((size_t)samples);
+        allocated = samples;
+    }
+}
+
 void BungeeStretcher::InstanceDeleter::operator()(void* state) const noexcept
 {
     grainstretch::getFunctions().destroy(state);
@@ -46,7 +56,7 @@ void BungeeStretcher::reset(int newSampleRate)
     outputRate = 0;
     request = {};
     chunk = {};
-    input.setSize(0, 0, false, false, true);
+    inputFrames = 0;
     outputIndex = 0;
 }
 
@@ -126,7 +136,8 @@ void BungeeStretcher::sizeInput()
         if (h.instance != nullptr)
             frames = std::max(frames, (long long)h.channels *
                                           (long long)functions->maxInputFrameCount(h.instance.get()));
-    input.setSize(1, (int)std::min<long long>(frames, INT_MAX), false, false, true);
+    inputFrames = (int)std::min<long long>(frames, INT_MAX);
+    input->reserve(inputFrames);
 }
 
 void BungeeStretcher::useInstanceFor(int declaredRate, bool mayCreate)
@@ -274,9 +285,9 @@ void BungeeStretcher::runGrain(int fedFrom, int fedTo) noexcept
     const int channels = std::min(activeChannels(), sample.getNumChannels());
 
     const float* data = nullptr;
-    if (stride > 0 && (long long)channels * stride <= (long long)input.getNumSamples())
+    if (stride > 0 && (long long)channels * stride <= (long long)inputFrames)
     {
-        float* grain = input.getWritePointer(0);
+        float* grain = input->data();
         juce::FloatVectorOperations::clear(grain, (int)(channels * stride));
         const int from = std::max({range.begin, fedFrom, 0});
         const int to = std::min({range.end, fedTo, sample.getNumSamples()});
@@ -325,6 +336,12 @@ float BungeeStretcher::pull(juce::AudioBuffer<float>& stash, int frameIndex) noe
     return chunk.data[outputIndex++];
 }
 
+void BungeeStretcher::shareGrainInput(std::shared_ptr<GrainInput> shared)
+{
+    input = std::move(shared);
+    input->reserve(inputFrames);
+}
+
 void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
 {
     jassert(&sample == &other.sample);
@@ -340,5 +357,6 @@ void BungeeStretcher::exchangeWith(BungeeStretcher& other) noexcept
     std::swap(request, other.request);
     std::swap(chunk, other.chunk);
     std::swap(input, other.input);
+    std::swap(inputFrames, other.inputFrames);
     std::swap(outputIndex, other.outputIndex);
 }

@@ -17,6 +17,25 @@ static_assert(MAX_PITCH_OCTAVES == grainstretch::maxPitchOctaves,
               "the driver and the time-stretcher library must agree on the pitch range");
 } // namespace stretching
 
+/** Room for one grain of every sample channel: what a stretcher hands its instance to analyse. It holds
+    nothing from one grain to the next, so stretchers that never run grains at the same time can share one
+    (the voices of one synthesiser render one after another), instead of each keeping its own at the size of
+    the largest sample it ever played. */
+class GrainInput
+{
+public:
+    /** Makes room for at least `samples`; what was there is not kept. Never shrinks. Called while no
+       stretcher that shares it runs a grain. */
+    void reserve(int samples);
+
+    float* data() noexcept { return block.get(); }
+    int capacity() const noexcept { return allocated; }
+
+private:
+    juce::HeapBlock<float> block;
+    int allocated = 0;
+};
+
 /** Drives one grain time-stretcher instance over the loaded sample.
 
     It pre-rolls the instance so that its output starts exactly at a given source position, feeds it the
@@ -74,6 +93,10 @@ public:
         `other`; both must run over the same sample. */
     void exchangeWith(BungeeStretcher& other) noexcept;
 
+    /** Runs its grains in `shared` (sized for what this stretcher needs) rather than in room of its own; no
+        other stretcher that uses it may run a grain at the same time. */
+    void shareGrainInput(std::shared_ptr<GrainInput> shared);
+
     bool hasInstance() const noexcept { return activeInstance() != nullptr; }
     int getSampleRate() const noexcept { return sampleRate; }
     int getOutputRate() const noexcept { return outputRate; }
@@ -86,8 +109,8 @@ public:
     const grainstretch::Request& getRequest() const noexcept { return request; }
     const grainstretch::OutputChunk& getChunk() const noexcept { return chunk; }
     int getOutputIndex() const noexcept { return outputIndex; }
-    /** Frames of the grain input buffer (all channels of one grain). */
-    int getInputCapacity() const noexcept { return input.getNumSamples(); }
+    /** Frames of grain input the instances held need (all channels of one grain). */
+    int getInputCapacity() const noexcept { return inputFrames; }
     /** Speed and pitch the next grain asks of the instance. */
     double getGrainSpeed() const noexcept;
     double getGrainPitch() const noexcept;
@@ -147,6 +170,7 @@ private:
     int active = -1; // the slot in use; -1 for none
     grainstretch::Request request{};
     grainstretch::OutputChunk chunk{};
-    juce::AudioBuffer<float> input;
+    std::shared_ptr<GrainInput> input = std::make_shared<GrainInput>();
+    int inputFrames = 0;
     int outputIndex = 0;
 };

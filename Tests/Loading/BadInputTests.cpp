@@ -159,8 +159,58 @@ TEST(BadInput, CompressedFileClaimingBillionsOfFramesStaysSmall)
     processor->loadSampleFromPath(file.getFullPathName(), true, "", false, [&](bool ok) { result = ok; });
     testsupport::pumpUntil([&] { return result.has_value(); });
     EXPECT_LE((juce::int64)processor->sampleBuffer.getNumSamples(),
-              file.getSize() * maxCompressedFramesPerByte);
+              file.getSize() * compressedFramesPerByte(processor->sampleBuffer.getNumChannels()));
 }
+
+namespace
+{
+struct SilenceCase
+{
+    const char* name;
+    const char* extension;
+    const char* format;
+    int bits;
+    int quality;
+    int channels;
+    double rate;
+};
+
+const SilenceCase silenceCases[] = {
+    {"flac mono", ".flac", "FLAC", 16, 0, 1, 48000.0},
+    {"flac stereo 192k", ".flac", "FLAC", 16, 0, 2, 192000.0},
+    {"flac 8 channels", ".flac", "FLAC", 24, 0, 8, 96000.0},
+    {"ogg mono lowest quality", ".ogg", "Ogg-Vorbis", 32, 0, 1, 48000.0},
+    {"ogg stereo 192k lowest quality", ".ogg", "Ogg-Vorbis", 32, 0, 2, 192000.0},
+    {"ogg 8 channels lowest quality", ".ogg", "Ogg-Vorbis", 32, 0, 8, 48000.0},
+    {"ogg 32 channels lowest quality", ".ogg", "Ogg-Vorbis", 32, 0, 32, 48000.0},
+};
+} // namespace
+
+class DigitalSilence : public ::testing::TestWithParam<SilenceCase>
+{
+};
+
+// The bound on frames per stored byte must leave every file a real encoder writes whole, even pure silence,
+// its most compact content.
+TEST_P(DigitalSilence, AsARealEncoderWritesItLoadsWhole)
+{
+    const auto& k = GetParam();
+    // Long enough that the stream's headers no longer dominate: the ratio of frames to bytes is near the
+    // encoder's limit for pure silence.
+    const int frames = (int)(20.0 * k.rate);
+    juce::AudioBuffer<float> silence(k.channels, frames);
+    silence.clear();
+    TempFolder temp;
+    const auto file = temp.file(juce::String("silence") + k.extension);
+    ASSERT_TRUE(writeAudioFile(file, silence, k.rate, k.format, k.bits, k.quality));
+    auto processor = makeProcessor();
+    ASSERT_TRUE(loadAndWait(*processor, file));
+    EXPECT_EQ(processor->sampleBuffer.getNumSamples(), frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, DigitalSilence, ::testing::ValuesIn(silenceCases),
+                         [](const auto& info)
+                         { return juce::String(info.param.name).replace(" ", "_").toStdString(); });
 
 TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
 {
