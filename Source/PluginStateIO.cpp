@@ -379,6 +379,8 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 
         auto wavData = std::make_unique<juce::MemoryInputStream>(
             juce::MemoryBlock(bytes + 8 + treeSize, (size_t)wavSize), true);
+        if (wavClaimsTooManyChannels(*wavData))
+            return;
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(wavData.get(), false));
         if (reader == nullptr)

@@ -96,6 +96,49 @@ bool hasPlayableFormat(const juce::AudioFormatReader& reader)
            (double)reader.numChannels * reader.sampleRate <= maxChannelsTimesRate;
 }
 
+bool wavClaimsTooManyChannels(juce::InputStream& wav)
+{
+    const auto start = wav.getPosition();
+    const auto chunk = [](const char* name) { return (int)juce::ByteOrder::littleEndianInt(name); };
+    bool tooMany = false;
+    juce::uint64 end = 0;
+    const auto first = wav.readInt();
+    if (first == chunk("RIFF"))
+    {
+        end = (juce::uint64)(juce::uint32)wav.readInt();
+        end += (juce::uint64)wav.getPosition();
+    }
+    else if (first == chunk("RF64"))
+    {
+        wav.skipNextBytes(4);
+    }
+    const auto riffStart = wav.getPosition();
+    if ((first == chunk("RIFF") || first == chunk("RF64")) && wav.readInt() == chunk("WAVE"))
+    {
+        if (first == chunk("RF64") && wav.readInt() == chunk("ds64"))
+        {
+            const auto length = (juce::uint32)wav.readInt();
+            const auto chunkEnd = wav.getPosition() + length + (length & 1);
+            end = (juce::uint64)wav.readInt64() + (juce::uint64)riffStart;
+            wav.setPosition(chunkEnd);
+        }
+        while ((juce::uint64)wav.getPosition() < end && !wav.isExhausted() && !tooMany)
+        {
+            const auto type = wav.readInt();
+            const auto length = (juce::uint32)wav.readInt();
+            const auto chunkEnd = wav.getPosition() + length + (length & 1);
+            if (type == chunk("fmt "))
+            {
+                wav.skipNextBytes(2); // the format tag
+                tooMany = (juce::uint16)wav.readShort() > (juce::uint16)maxChannels;
+            }
+            wav.setPosition(chunkEnd);
+        }
+    }
+    wav.setPosition(start);
+    return tooMany;
+}
+
 EndWatchingStream::EndWatchingStream(std::unique_ptr<juce::InputStream> s) : source(std::move(s)) {}
 
 bool EndWatchingStream::isExhausted()
@@ -123,9 +166,13 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader(juce::AudioFormatMa
         if (!format->canHandleFile(file))
             continue;
         if (auto in = file.createInputStream())
+        {
+            if (dynamic_cast<juce::WavAudioFormat*>(format) != nullptr && wavClaimsTooManyChannels(*in))
+                return nullptr;
             // The reader owns the stream; a format that cannot open it deletes it.
             if (auto* reader = format->createReaderFor(new EndWatchingStream(std::move(in)), true))
                 return std::unique_ptr<juce::AudioFormatReader>(reader);
+        }
     }
     return nullptr;
 }

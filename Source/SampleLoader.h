@@ -40,6 +40,12 @@ constexpr double maxChannelsTimesRate = 8 * 192000.0;
 /** Whether a file's rate and channels are ones the plug-in plays (see above). */
 bool hasPlayableFormat(const juce::AudioFormatReader& reader);
 
+/** Whether a WAV file's format chunks claim more channels than the plug-in plays, read from the stream's
+    position (which is restored) as JUCE's WAV reader walks the chunks. Such a file is refused before that
+    reader sees it: JUCE 7.0.5's reader names the channels of an extensible format chunk with values past the
+    end of its channel-type enumeration once they number more than about 128 (undefined behaviour). */
+bool wavClaimsTooManyChannels(juce::InputStream& wav);
+
 /** A file's bytes for a reader, noting when the reader finds their end (a read that gets nothing, or an
     end-of-stream query that says so, as decoders ask before they read on): from then on its decoder has
     handed out, or holds, everything the file contains, and what it claims beyond is silence it pads. */

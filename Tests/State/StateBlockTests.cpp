@@ -182,6 +182,48 @@ TEST(Restore, WithoutWavOrReferenceKeepsTheLoadedSampleAndItsBounds)
     EXPECT_EQ(target->pluginState.height.load(), 480);
 }
 
+TEST(Restore, AnEmbeddedWavClaimingHundredsOfChannelsInstallsNothing)
+{
+    // An extensible format chunk for 200 channels, then a few frames: JUCE's WAV reader names that many
+    // channels with values past the end of its channel-type enumeration, so the plug-in must refuse the WAV
+    // before that reader parses it.
+    juce::MemoryOutputStream wav;
+    const int channels = 200;
+    wav.write("RIFF", 4);
+    wav.writeInt(4 + 8 + 40 + 8 + channels * 2 * 4);
+    wav.write("WAVEfmt ", 8);
+    wav.writeInt(40);
+    wav.writeShort((short)0xfffe);
+    wav.writeShort((short)channels);
+    wav.writeInt(48000);
+    wav.writeInt(48000 * channels * 2);
+    wav.writeShort((short)(channels * 2));
+    wav.writeShort(16);
+    wav.writeShort(22);
+    wav.writeShort(16);
+    wav.writeInt(0); // no speaker positions
+    const unsigned char pcm[] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+    wav.write(pcm, sizeof(pcm));
+    wav.write("data", 4);
+    wav.writeInt(channels * 2 * 4);
+    for (int i = 0; i < channels * 4; ++i)
+        wav.writeShort(0);
+
+    auto source = makeProcessor();
+    auto saved = makeSignal(2, 3000, 48000.0);
+    source->loadSample(saved, 48000, true, "");
+    const auto tree = hostkit::parseStateBlock(save(*source)).tree;
+
+    auto target = makeProcessor();
+    auto sample = makeSignal(1, 5000, 48000.0);
+    target->loadSample(sample, 48000, true, "");
+    const auto hash = target->pluginState.sampleHash.load();
+    restore(*target, hostkit::makeStateBlock(tree, wav.getMemoryBlock()));
+    testsupport::pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(target->sampleBuffer.getNumSamples(), 5000);
+    EXPECT_EQ(target->pluginState.sampleHash.load(), hash);
+}
+
 TEST(Restore, EmbeddedSampleKeepsTheSavedHashAndBounds)
 {
     auto source = makeProcessor();
