@@ -100,22 +100,29 @@ bool wavClaimsTooManyChannels(juce::InputStream& wav)
 {
     const auto start = wav.getPosition();
     const auto chunk = [](const char* name) { return (int)juce::ByteOrder::littleEndianInt(name); };
-    bool tooMany = false;
-    juce::uint64 end = 0;
     const auto first = wav.readInt();
-    if (first == chunk("RIFF"))
+    const bool rf64 = first == chunk("RF64");
+    if (first != chunk("RIFF") && !rf64)
+    {
+        wav.setPosition(start);
+        return false;
+    }
+    juce::uint64 end = 0; // an RF64 file gives its length in its "ds64" chunk
+    if (rf64)
+    {
+        wav.skipNextBytes(4);
+    }
+    else
     {
         end = (juce::uint64)(juce::uint32)wav.readInt();
         end += (juce::uint64)wav.getPosition();
     }
-    else if (first == chunk("RF64"))
-    {
-        wav.skipNextBytes(4);
-    }
+
     const auto riffStart = wav.getPosition();
-    if ((first == chunk("RIFF") || first == chunk("RF64")) && wav.readInt() == chunk("WAVE"))
+    bool tooMany = false;
+    if (wav.readInt() == chunk("WAVE"))
     {
-        if (first == chunk("RF64") && wav.readInt() == chunk("ds64"))
+        if (rf64 && wav.readInt() == chunk("ds64"))
         {
             const auto length = (juce::uint32)wav.readInt();
             const auto chunkEnd = wav.getPosition() + length + (length & 1);
@@ -192,8 +199,8 @@ bool LoaderThread::readerChangedItsFormat() const noexcept
 
 void LoaderThread::run()
 {
-    const auto numChannels = (juce::int64)reader->numChannels;
-    const auto length = reader->lengthInSamples;
+    const auto numChannels = (juce::int64)opened.numChannels;
+    const auto length = opened.lengthInSamples;
 
     if (fitsInMemory(numChannels, length))
     {

@@ -29,7 +29,6 @@ public:
     void reserve(int samples);
 
     float* data() noexcept { return block.get(); }
-    int capacity() const noexcept { return allocated; }
 
 private:
     juce::HeapBlock<float> block;
