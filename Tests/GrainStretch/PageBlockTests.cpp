@@ -12,6 +12,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -123,9 +124,10 @@ TEST(PageBlock, ALayoutRefusesMoreArraysThanItRecords)
     EXPECT_EQ(layout.gaps().size(), BlockLayout::maxArrays);
 }
 
-// A block takes another layout in place only when it fits and the block is at most twice what it needs: a
-// small instance never keeps a large one's memory.
-TEST(PageBlock, TakesAnotherLayoutOnlyWhenItFitsWithoutMuchToSpare)
+// A block takes another layout in place only when it fits. A release build's block must also be at most twice
+// what the layout needs (a small instance never keeps a large one's memory); a sanitizer build's block takes
+// any layout that fits, and gives back the pages past it (below).
+TEST(PageBlock, TakesAnotherLayoutOnlyWhenItFits)
 {
     BlockLayout made;
     made.add(100000);
@@ -133,17 +135,65 @@ TEST(PageBlock, TakesAnotherLayoutOnlyWhenItFitsWithoutMuchToSpare)
     struct Case
     {
         std::size_t bytes;
-        bool held;
+        bool fits;
+        bool withoutMuchToSpare;
     };
-    const Case cases[] = {{100000, true}, {70000, true}, {100000 + 8192, false}, {20000, false}, {1, false}};
+    const Case cases[] = {{100000, true, true},
+                          {70000, true, true},
+                          {100000 + 8192, false, false},
+                          {20000, true, false},
+                          {1, true, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.bytes);
         BlockLayout other;
         other.add(c.bytes);
-        EXPECT_EQ(block.canHold(other), c.held);
+        EXPECT_EQ(block.canHold(other),
+                  grainstretch::guardedBlocks ? c.fits : c.fits && c.withoutMuchToSpare);
     }
 }
+
+#if !defined(_WIN32)
+// A sanitizer build's block laid out smaller gives back the pages the larger layout wrote: they are no longer
+// resident, and the block's memory is what the new layout uses.
+TEST(PageBlock, ASmallerLayoutGivesBackThePagesALargerOneWrote)
+{
+    if (!grainstretch::guardedBlocks)
+        GTEST_SKIP() << "only AddressSanitizer builds keep a block much larger than its layout";
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto residentPages = [page](const std::byte* from, std::size_t bytes)
+    {
+        std::vector<unsigned char> pages(bytes / page);
+        EXPECT_EQ(mincore(const_cast<std::byte*>(from), bytes, pages.data()), 0);
+        std::size_t resident = 0;
+        for (const auto p : pages)
+            resident += p & 1u;
+        return resident;
+    };
+
+    BlockLayout large;
+    large.add(64 * page - 256);
+    PageBlock block(large, PageBlock::Fences::onFirstUse);
+    block.fenceForUse();
+    std::byte* data = block.data();
+    for (std::size_t at = 0; at < 64 * page - 256; at += page)
+        write(data + at);
+    EXPECT_EQ(residentPages(data, 64 * page), 64u);
+
+    BlockLayout small;
+    small.add(4 * page - 256);
+    ASSERT_TRUE(block.canHold(small));
+    block.relayout(small, PageBlock::Fences::onFirstUse);
+    EXPECT_LE(residentPages(data, 64 * page), 4u);
+    EXPECT_EQ(residentPages(data + 4 * page, 60 * page), 0u);
+
+    // Laid out large again and unused, then small: nothing past the small layout comes back.
+    block.relayout(large, PageBlock::Fences::onFirstUse);
+    block.relayout(small, PageBlock::Fences::now);
+    write(data);
+    EXPECT_EQ(residentPages(data + 4 * page, 60 * page), 0u);
+}
+#endif
 
 // Each stray access below must stop the process with the sanitizer's report or the guard page's fault.
 using PageBlockDeathTest = ::testing::Test;
@@ -247,4 +297,27 @@ TEST_F(PageBlockDeathTest, FencesLeftForTheFirstUseGoUpThenAndAfterEveryNewLayou
     block.fenceForUse();
     write(data + firstAt + 16392); // the old gap, inside the new first array
     EXPECT_DEATH(write(data + otherFirstAt + 20000), "use-after-poison");
+}
+
+TEST_F(PageBlockDeathTest, ABlockLaidOutMuchSmallerKeepsTheRestOutOfBounds)
+{
+    if (!grainstretch::guardedBlocks)
+        GTEST_SKIP() << "only AddressSanitizer builds fence their blocks";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BlockLayout large;
+    large.add(200000);
+    PageBlock block(large, PageBlock::Fences::onFirstUse);
+    block.fenceForUse();
+    std::byte* data = block.data();
+    write(data + 200000 - 1);
+
+    BlockLayout small;
+    const std::size_t at = small.add(3000);
+    ASSERT_TRUE(block.canHold(small));
+    block.relayout(small, PageBlock::Fences::onFirstUse);
+    block.fenceForUse();
+    write(data + at + 3000 - 1);
+    EXPECT_DEATH(write(data + at + 3000), "use-after-poison");
+    EXPECT_DEATH(touch(data + 100000), "use-after-poison");
+    EXPECT_DEATH(write(data + 200000 - 1), "use-after-poison");
 }

@@ -90,13 +90,21 @@ PageBlock::PageBlock(const BlockLayout& layout, [[maybe_unused]] Fences fences)
 
 bool PageBlock::canHold(const BlockLayout& layout) const noexcept
 {
-    return layout.size() <= capacity && 2 * layout.size() >= capacity;
+    return layout.size() <= capacity && (guardedBlocks || 2 * layout.size() >= capacity);
 }
 
 void PageBlock::relayout([[maybe_unused]] const BlockLayout& layout, [[maybe_unused]] Fences fences) noexcept
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
     lowerFences();
+    // Pages an earlier, larger layout used go back to the system: a small instance keeps none of a large
+    // one's memory, only its address range.
+    const std::size_t pagesNeeded = roundUp(layout.size(), pageSize);
+    if (usedEnd > pagesNeeded)
+    {
+        madvise(block + pagesNeeded, usedEnd - pagesNeeded, MADV_DONTNEED);
+        usedEnd = pagesNeeded;
+    }
     fence(layout, fences);
 #endif
 }
@@ -104,6 +112,7 @@ void PageBlock::relayout([[maybe_unused]] const BlockLayout& layout, [[maybe_unu
 void PageBlock::fence([[maybe_unused]] const BlockLayout& layout, [[maybe_unused]] Fences fences) noexcept
 {
 #if defined(GRAINSTRETCH_GUARDED_BLOCKS)
+    laidOut = layout.size();
     const auto gaps = layout.gaps();
     poisonedCount =
         static_cast<std::size_t>(std::copy(gaps.begin(), gaps.end(), poisoned.begin()) - poisoned.begin());
@@ -120,6 +129,7 @@ void PageBlock::raiseFences() noexcept
     for (std::size_t i = 0; i < poisonedCount; ++i)
         ASAN_POISON_MEMORY_REGION(block + poisoned[i].offset, poisoned[i].bytes);
     fenced = true;
+    usedEnd = std::max(usedEnd, roundUp(laidOut, pageSize));
 }
 
 void PageBlock::lowerFences() noexcept

@@ -93,11 +93,14 @@ public:
     std::byte* data() const noexcept { return block; }
 
     /** Whether the block can take another layout in place: it fits, and the block is at most twice its size
-        (so that a small instance never keeps a large one's memory). */
+        (so that a small instance never keeps a large one's memory). In sanitizer builds any layout that fits:
+        making and unmapping a fenced block costs three system calls, and a process may replace hundreds of
+        instances at once; the pages past a smaller layout are given back and stay out of bounds. */
     bool canHold(const BlockLayout& layout) const noexcept;
 
     /** Lays the block out anew (its gaps and the rest of its pages fenced as the constructor does). The bytes
-        keep what they held: the caller clears what must start at zero. */
+        keep what they held: the caller clears what must start at zero. In sanitizer builds the pages past the
+        new layout that an earlier one wrote go back to the system. */
     void relayout(const BlockLayout& layout, Fences fences = Fences::now) noexcept;
 
     /** Poisons the gaps of a block whose fences were left for its first use; nothing once they are up. */
@@ -126,6 +129,9 @@ private:
     std::array<BlockLayout::Gap, BlockLayout::maxArrays + 1> poisoned{};
     std::size_t poisonedCount = 0;
     bool fenced = false;
+    std::size_t laidOut = 0; // bytes of the current layout
+    std::size_t usedEnd = 0; // no page at or past this offset has been written since the block was made
+                             // or its pages were given back
 #endif
 };
 } // namespace grainstretch
