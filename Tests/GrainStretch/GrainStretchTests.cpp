@@ -1,6 +1,7 @@
 // The grain stretcher's creation and geometry, output identical to the input at unit pitch and speed, and
 // the timestamps of its chunks.
 
+#include "AllocationCounter.h"
 #include "GrainStretchSupport.h"
 #include "Signals.h"
 
@@ -182,6 +183,25 @@ TEST(GrainStretchRecreate, AnInstanceMadeInAnotherOnesMemoryPlaysAsANewOneDoes)
         replayed.start(100.0, 0.8, 1.3);
         EXPECT_EQ(replayed.play(4000), expected);
     }
+}
+
+// A sample load replaces hundreds of instances: one whose memory holds the new set-up is replaced without a
+// single allocation, after playing or not.
+TEST(GrainStretchRecreate, ReplacingAnInstanceWhoseMemoryHoldsTheNewOneAllocatesNothing)
+{
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    Stretcher stretcher({48000, 48000}, 2);
+    const Signal source = richSignal(2, 8 * 1024);
+    {
+        Player played(stretcher, source);
+        played.start(300.0, 1.1, 0.7);
+        played.play(3000);
+    }
+    testsupport::AllocationCounter counter;
+    stretcher.recreate({48000, 44100}, 2);
+    stretcher.recreate({48000, 48000}, 2);
+    EXPECT_EQ(counter.count(), 0u);
+    EXPECT_TRUE(stretcher.isValid());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,9 +33,17 @@ const char* versionName()
     return "1.0.0";
 }
 
+// An instance lives in memory of its own kind, so that a replacement can be made where the old one was: a
+// caller that replaces hundreds of instances at once then allocates nothing but what a larger working memory
+// needs.
+constexpr std::align_val_t engineAlignment{alignof(Engine)};
+
 void destroyEngine(void* p)
 {
-    delete engine(p);
+    if (p == nullptr)
+        return;
+    engine(p)->~Engine();
+    ::operator delete(p, engineAlignment);
 }
 
 void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAdjust)
@@ -46,17 +54,31 @@ void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAd
     {
         written = engine(p)->hasWrittenMemory();
         memory = engine(p)->releaseMemory();
-        delete engine(p);
+        engine(p)->~Engine();
     }
     if (rates.input <= 0 || rates.output <= 0 || channelCount <= 0 || log2HopAdjust < -1 || log2HopAdjust > 1)
+    {
+        if (p != nullptr)
+            ::operator delete(p, engineAlignment);
         return nullptr;
+    }
     try
     {
-        return new Engine(rates, channelCount, log2HopAdjust, std::move(memory), written);
+        if (p == nullptr)
+            p = ::operator new(sizeof(Engine), engineAlignment);
+        return new (p) Engine(rates, channelCount, log2HopAdjust, std::move(memory), written);
     }
     catch (const std::bad_alloc&)
     {
+        if (p != nullptr)
+            ::operator delete(p, engineAlignment);
         return nullptr;
+    }
+    catch (...)
+    {
+        if (p != nullptr)
+            ::operator delete(p, engineAlignment);
+        throw;
     }
 }
 

@@ -71,8 +71,8 @@ struct Functions
     int (*synthesisHop)(const void* implementation);
     // Destroys the instance (null for none) and creates one as create does, taking over the old one's working
     // memory when it can hold the new one's: a caller that replaces instances for a new sample spares the
-    // system a release and a fresh mapping for each. Returns nullptr, the old instance gone, where create
-    // would.
+    // system a release and a fresh mapping for each. The new instance may have the old one's handle. Returns
+    // nullptr, the old instance gone, where create would.
     void* (*recreate)(void* implementation, SampleRates sampleRates, int channelCount,
                       int log2SynthesisHopAdjust);
 };
