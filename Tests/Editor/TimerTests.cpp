@@ -70,7 +70,9 @@ TEST_P(Tick, ShowsTheStateOfTheProcessor)
 
     EXPECT_EQ(editor.statusLabel.isVisible(), e.status.isNotEmpty());
     if (e.status.isNotEmpty())
+    {
         EXPECT_EQ(editor.statusLabel.getText(), e.status);
+    }
     EXPECT_EQ(editor.fileSelector.isEnabled(), e.fileSelector);
     EXPECT_EQ(editor.playButton.isEnabled(), e.playButton);
     EXPECT_EQ(editor.recordButton.isEnabled(), e.recordButton);

@@ -299,7 +299,9 @@ TEST(SampleRate, FilesClaimingARateNoRecordingHasAreRefusedLikeUnreadableOnes)
         ASSERT_TRUE(
             writeAudioFile(file, makeSignal(2, 600, 48000.0), writable ? c.rate : 48000.0, c.format, 16));
         if (!writable)
+        {
             ASSERT_TRUE(claimWavRate(file, (juce::uint32)c.rate));
+        }
 
         LoadOverPrevious load(file);
         auto& processor = load.processor;
