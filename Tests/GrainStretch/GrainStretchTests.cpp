@@ -185,6 +185,29 @@ TEST(GrainStretchRecreate, AnInstanceMadeInAnotherOnesMemoryPlaysAsANewOneDoes)
     }
 }
 
+// Loads in a row may replace an instance that never played by another: what the last one that played wrote
+// is still in the memory, and the instance after that must still start silent.
+TEST(GrainStretchRecreate, AnInstanceMadeAfterOneThatNeverPlayedStillPlaysAsANewOneDoes)
+{
+    const Signal source = richSignal(2, 8 * 1024);
+    Player fresh({48000, 48000}, source);
+    fresh.start(100.0, 0.8, 1.3);
+    const Signal expected = fresh.play(4000);
+
+    Stretcher stretcher({48000, 48000}, 2);
+    {
+        Player played(stretcher, source);
+        played.start(300.0, 1.1, 0.7);
+        played.play(3000);
+    }
+    stretcher.recreate({48000, 48000}, 2, -1); // a load whose notes never reach this voice
+    stretcher.recreate({48000, 48000}, 2);
+    ASSERT_TRUE(stretcher.isValid());
+    Player replayed(stretcher, source);
+    replayed.start(100.0, 0.8, 1.3);
+    EXPECT_EQ(replayed.play(4000), expected);
+}
+
 // A sample load replaces hundreds of instances: one whose memory holds the new set-up is replaced without a
 // single allocation, after playing or not.
 TEST(GrainStretchRecreate, ReplacingAnInstanceWhoseMemoryHoldsTheNewOneAllocatesNothing)

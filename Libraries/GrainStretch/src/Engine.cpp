@@ -76,6 +76,7 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::uniq
         reuseWritten = false;
         storage = std::make_unique<PageBlock>(layout, PageBlock::Fences::onFirstUse);
     }
+    wroteMemory = reuseWritten;
     std::byte* base = storage->data();
     spectra = reinterpret_cast<Complex*>(base + spectraAt);
     for (size_t i = 0; i < 2; ++i)
@@ -85,8 +86,8 @@ Engine::Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::uniq
         energy[i] = reinterpret_cast<float*>(base + energyAt[i]);
     }
     accumulator = reinterpret_cast<float*>(base + accumulatorAt);
-    // A new block comes zeroed, so the overlap-add accumulator starts silent; one taken over from an instance
-    // that wrote to it is cleared where the accumulator lies. Every other array is written before it is read.
+    // A new block comes zeroed, so the overlap-add accumulator starts silent; one that holds what an earlier
+    // instance wrote is cleared where the accumulator lies. Every other array is written before it is read.
     if (reuseWritten)
     {
         storage->fenceForUse();

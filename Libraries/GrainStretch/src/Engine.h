@@ -43,13 +43,14 @@ class Engine
 {
 public:
     /** An instance with working memory of its own, or the memory `reuse` holds when it can take this
-        instance's layout (`reuseWritten`: whether the instance that had it ever wrote to it). */
+        instance's layout (`reuseWritten`: whether it holds anything an instance wrote). */
     Engine(SampleRates rates, int channelCount, int log2HopAdjust, std::unique_ptr<PageBlock> reuse = nullptr,
            bool reuseWritten = false);
 
     /** Gives up the working memory, for a new instance to take; the instance must not be used after. */
     std::unique_ptr<PageBlock> releaseMemory() noexcept { return std::move(storage); }
-    /** Whether the instance ever wrote to its working memory. */
+    /** Whether the working memory holds anything an instance wrote: this one, or one that had the memory
+        before it (an instance that never ran passes on what the one before it left). */
     bool hasWrittenMemory() const noexcept { return wroteMemory; }
 
     Engine(const Engine&) = delete;
