@@ -24,7 +24,9 @@ ctest --test-dir "$TOVREL_BUILD" --output-on-failure -j "$(tovrel_jobs)"
 
 # Each fuzzer must stay within 512 MB: an input that takes it past that (or asks for one block larger) is a
 # failure. Once the process has passed half the limit, libFuzzer hands the sanitizer's quarantine of freed
-# blocks back to its allocator every second, between two inputs.
+# blocks back to its allocator every second, between two inputs. Inputs that run fast are picked for mutation
+# more often than slow ones (an audio file may decode to tens of megabytes of silence), so that the minute
+# tries more of them; every input is still checked the same way.
 for target in fuzz_state fuzz_audio_file; do
     corpus_name="${target#fuzz_}"
     corpus_name="${corpus_name%_file}"
@@ -33,7 +35,7 @@ for target in fuzz_state fuzz_audio_file; do
     cp "$TOVREL_ROOT/Tests/Fuzz/corpus/$corpus_name/"* "$work/corpus/"
     echo "Fuzzing $target for ${FUZZ_SECONDS}s"
     if ! "$TOVREL_BUILD/Tests/Fuzz/$target" -max_total_time="$FUZZ_SECONDS" -seed="${FUZZ_SEED:-1}" -rss_limit_mb=512 \
-        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1; then
+        -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" > "$work/log.txt" 2>&1; then
         cat "$work/log.txt"
         echo "$target found a failure; the input is in $work"
         exit 1
