@@ -1,35 +1,23 @@
 // The fuzzers' hook that gives back the pages of large freed blocks: the pages go, and a use of the block is
 // still reported as a use after free.
 
+#include "ResidentPages.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace
 {
 constexpr std::size_t blockBytes = 8 << 20;
-
-std::size_t residentPages(const char* block, std::size_t bytes)
-{
-    const auto page = (std::size_t)sysconf(_SC_PAGESIZE);
-    const auto first = ((std::uintptr_t)block + page - 1) / page * page;
-    const auto count = ((std::uintptr_t)block + bytes - first) / page;
-    std::vector<unsigned char> pages(count);
-    EXPECT_EQ(mincore(reinterpret_cast<void*>(first), count * page, pages.data()), 0);
-    std::size_t resident = 0;
-    for (const auto p : pages)
-        resident += p & 1u;
-    return resident;
-}
 } // namespace
 
 TEST(FreedBlocks, ALargeFreedBlockGivesItsPagesBack)
 {
+    using testsupport::residentPages;
     auto* block = static_cast<char*>(std::malloc(blockBytes));
     std::memset(block, 1, blockBytes);
     EXPECT_GT(residentPages(block, blockBytes), blockBytes / 2 / (std::size_t)sysconf(_SC_PAGESIZE));

@@ -2,6 +2,7 @@
 // off an array or off the block is caught at once.
 
 #include "PageBlock.h"
+#include "ResidentPages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -160,16 +160,8 @@ TEST(PageBlock, ASmallerLayoutGivesBackThePagesALargerOneWrote)
 {
     if (!grainstretch::guardedBlocks)
         GTEST_SKIP() << "only AddressSanitizer builds keep a block much larger than its layout";
+    using testsupport::residentPages;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const auto residentPages = [page](const std::byte* from, std::size_t bytes)
-    {
-        std::vector<unsigned char> pages(bytes / page);
-        EXPECT_EQ(mincore(const_cast<std::byte*>(from), bytes, pages.data()), 0);
-        std::size_t resident = 0;
-        for (const auto p : pages)
-            resident += p & 1u;
-        return resident;
-    };
 
     BlockLayout large;
     large.add(64 * page - 256);

@@ -38,12 +38,17 @@ const char* versionName()
 // needs.
 constexpr std::align_val_t engineAlignment{alignof(Engine)};
 
+void freeEngineMemory(void* p) noexcept
+{
+    if (p != nullptr)
+        ::operator delete(p, engineAlignment);
+}
+
 void destroyEngine(void* p)
 {
-    if (p == nullptr)
-        return;
-    engine(p)->~Engine();
-    ::operator delete(p, engineAlignment);
+    if (p != nullptr)
+        engine(p)->~Engine();
+    freeEngineMemory(p);
 }
 
 void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAdjust)
@@ -58,8 +63,7 @@ void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAd
     }
     if (rates.input <= 0 || rates.output <= 0 || channelCount <= 0 || log2HopAdjust < -1 || log2HopAdjust > 1)
     {
-        if (p != nullptr)
-            ::operator delete(p, engineAlignment);
+        freeEngineMemory(p);
         return nullptr;
     }
     try
@@ -70,14 +74,12 @@ void* recreateEngine(void* p, SampleRates rates, int channelCount, int log2HopAd
     }
     catch (const std::bad_alloc&)
     {
-        if (p != nullptr)
-            ::operator delete(p, engineAlignment);
+        freeEngineMemory(p);
         return nullptr;
     }
     catch (...)
     {
-        if (p != nullptr)
-            ::operator delete(p, engineAlignment);
+        freeEngineMemory(p);
         throw;
     }
 }
