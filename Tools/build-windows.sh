@@ -50,10 +50,10 @@ fetch_source() {
     (
         cd "$TOVREL_WIN_DEPS/src"
         local dir
-        dir="$(find . -maxdepth 1 -type d -name "$package-*" | head -1)"
+        dir="$(find . -maxdepth 1 -type d -name "$package-*" -print -quit)"
         if [ -z "$dir" ]; then
             apt-get source -qq "$package" >/dev/null 2>&1 || apt-get source "$package" >&2
-            dir="$(find . -maxdepth 1 -type d -name "$package-*" | head -1)"
+            dir="$(find . -maxdepth 1 -type d -name "$package-*" -print -quit)"
         fi
         echo "$TOVREL_WIN_DEPS/src/${dir#./}"
     )

@@ -22,6 +22,7 @@ win_host="$TOVREL_WIN_BUILD/Tools/TovrelHost/tovrel-host.exe"
 win_module="$TOVREL_WIN_BUILD/Tovrel_artefacts/Release/VST3/Tovrel.vst3/Contents/x86_64-win/Tovrel.vst3"
 
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 export WINEPREFIX="$TOVREL_WIN_BUILD/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -31,28 +32,57 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
 
+# One virtual display and one Wine server serve every command. Starting both afresh for each command (as
+# xvfb-run and a lone wine do) races with the previous command's shutdown on a busy machine, and a command
+# that loses the race fails before it has run.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+stop_servers() {
+    "$wineserver" -k 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+trap stop_servers EXIT
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+if [ ! -s "$work/display" ]; then
+    echo "The virtual display (Xvfb) did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+export DISPLAY=":$(cat "$work/display")"
+
 # A path as Windows programs under Wine see it (Wine maps / to drive Z:).
 winpath() { local p="$1"; p="${p//\//\\}"; echo "Z:$p"; }
 
-# Runs the Windows host under Wine with a virtual display; Wine's own messages go to wine.log.
-win() { xvfb-run -a "$wine" "$win_host" "$@" 2>>"$work/wine.log" | tr -d '\r'; }
+# Runs a Windows program under Wine; Wine's messages and the program's own errors go to wine.log.
+wine_run() { "$wine" "$@" 2>>"$work/wine.log" | tr -d '\r'; }
+win() { wine_run "$win_host" "$@"; }
 
 passed=0
 failed=0
 check() {
-    local name="$1"
+    local name="$1" output status
     shift
-    if "$@" >>"$work/checks.log" 2>&1; then
+    output="$("$@" 2>&1)" && status=0 || status=$?
+    printf '%s\n' "$output" >>"$work/checks.log"
+    if [ "$status" -eq 0 ]; then
         echo "  ok    $name"
         passed=$((passed + 1))
     else
-        echo "  FAIL  $name (see $work/checks.log)"
+        # The end of the log (the commands that made the check's files, then the check) and the last errors of
+        # the programs run under Wine say why.
+        echo "  FAIL  $name (see $work/checks.log and $work/wine.log)"
+        tail -n 20 "$work/checks.log" | sed 's/^/          /'
+        tail -n 10 "$work/wine.log" | tr -d '\r' | sed 's/^/          wine: /'
         failed=$((failed + 1))
     fi
 }
 
 # Some machines cannot run Wine at all (no 64-bit Windows loader, a locked-down kernel): say so and stop.
-if ! xvfb-run -a "$wine" cmd.exe /c echo wine-runs 2>"$work/wine.log" | tr -d '\r' | grep -q wine-runs; then
+"$wineserver" -p 2>>"$work/wine.log" || true # stays up until stop_servers
+if ! grep -q wine-runs <<<"$(wine_run cmd.exe /c echo wine-runs)"; then
     echo "Windows checks skipped: Wine cannot run on this machine (see $work/wine.log)"
     exit 0
 fi
@@ -70,9 +100,10 @@ exports_ok() {
 }
 system_imports_only() {
     local binary="$1" dll status=0
-    local system_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+    local system_dlls
+    system_dlls="$(ls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)"
     while read -r dll; do
-        if ! ls "$system_dlls" | grep -qix "$dll"; then
+        if ! grep -qix "$dll" <<<"$system_dlls"; then
             echo "$binary imports $dll, which is not a system DLL"
             status=1
         fi
@@ -100,7 +131,7 @@ check "47 parameters" parameter_count
 
 # A phrase played on a sample the host hands over inside a state block, rendered by both modules.
 "$linux_host" tone --out sample.wav >/dev/null
-"$linux_host" render --sample sample.wav --bits 32 --out linux.wav >/dev/null 2>&1 || true
+"$linux_host" render --sample sample.wav --bits 32 --out linux.wav >>checks.log 2>&1 || true
 win render --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" --bits 32 \
     --out "$(winpath "$work/windows.wav")" >>checks.log || true
 sounds() {
@@ -115,7 +146,7 @@ check "the phrase is not silent" sounds
 "$linux_host" tone --out sample.flac >/dev/null
 "$linux_host" tone --out sample.ogg >/dev/null
 for format in wav flac ogg; do
-    "$linux_host" render --reference "sample.$format" --bits 32 --out "linux-$format.wav" >/dev/null 2>&1 || true
+    "$linux_host" render --reference "sample.$format" --bits 32 --out "linux-$format.wav" >>checks.log 2>&1 || true
     win render --module "$(winpath "$win_module")" --reference "$(winpath "$work/sample.$format")" --bits 32 \
         --out "$(winpath "$work/windows-$format.wav")" >>checks.log || true
     check "phrase on a .$format file the module opens by its Windows path, equal to Linux" \
@@ -139,7 +170,9 @@ check "Linux state restored on Windows plays the same phrase" \
 # The Windows round trip: save, restore, save again gives the same bytes.
 round_trip() {
     win state --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" \
-        --out "$(winpath "$work/windows.state")" | tee -a checks.log | grep -q 'saved again: identical'
+        --out "$(winpath "$work/windows.state")" >state-windows.txt
+    cat state-windows.txt
+    grep -q 'saved again: identical' state-windows.txt
 }
 check "state round trip on Windows" round_trip
 "$linux_host" render --state windows.state --bits 32 --out linux-from-windows-state.wav >>checks.log 2>&1 || true
@@ -149,8 +182,8 @@ check "Windows state restored on Linux plays the same phrase" \
 # File identity as the track-path poll uses it, on Windows paths (case, separators, hard links), and the
 # audio systems recording can use.
 platform_check() {
-    xvfb-run -a "$wine" "$TOVREL_WIN_BUILD/Tools/PlatformCheck/tovrel-platform-check.exe" "$(winpath "$work")" \
-        2>>"$work/wine.log" | tr -d '\r' >platform-check.txt || true
+    wine_run "$TOVREL_WIN_BUILD/Tools/PlatformCheck/tovrel-platform-check.exe" "$(winpath "$work")" \
+        >platform-check.txt || true
     cat platform-check.txt
     grep -q 'all as expected' platform-check.txt
 }

@@ -73,8 +73,10 @@ juce::MemoryBlock makeStateBlock(const juce::ValueTree& tree, const juce::Memory
 /** Lower-case hex MD5 of a buffer's float data, channel after channel (how the plug-in names a sample). */
 juce::String sampleHash(const juce::AudioBuffer<float>& buffer);
 
-/** Runs the message loop until `done` holds or the time runs out; returns whether it held. */
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+/** Runs the message loop until `done` holds or the time runs out; returns whether it held. The default is
+    generous: a shared build machine (or Wine on one) can stall a process for seconds, and a wait that holds
+    returns as soon as it does. */
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
 /** Hands the plug-in a sample the way a saved project does: embedded in a state block it restores. */
 bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
