@@ -134,7 +134,7 @@ TEST(RotaryBinding, FollowsTheHostUndoAndRestoresFromAnyThread)
     const auto state = savedState(processor);
     mix->setValueNotifyingHost(0.9f);
     std::thread([&] { processor.setStateInformation(state.getData(), (int)state.getSize()); }).join();
-    testsupport::pumpUntil([&] { return std::abs(rig.rotary.getValue() - 0.1) < 1e-6; }, 2000);
+    testsupport::pumpUntil([&] { return std::abs(rig.rotary.getValue() - 0.1) < 1e-6; });
     EXPECT_NEAR(rig.rotary.getValue(), 0.1, 1e-6);
 }
 
@@ -232,7 +232,7 @@ TEST(ToggleBinding, FollowsARestoreOnTheHostsThread)
     CustomToggleableButton button(defaultTheme.foreground, defaultTheme.secondaryAccent, true, true, nullptr);
     ToggleButtonAttachment attachment(button, darkMode, &rig.update);
     std::thread([&] { rig.processor.setStateInformation(state.getData(), (int)state.getSize()); }).join();
-    testsupport::pumpUntil([&] { return button.getToggleState(); }, 2000);
+    testsupport::pumpUntil([&] { return button.getToggleState(); });
     EXPECT_TRUE(button.getToggleState());
     EXPECT_TRUE(darkMode.load());
 }

@@ -47,7 +47,7 @@ struct Window : public juce::Component
         setVisible(true);
         toFront(true);
         // Focus arrives in several events: all of them are handled before a test moves the focus itself.
-        testsupport::pumpUntil([this] { return getPeer()->isFocused(); }, 2000);
+        testsupport::pumpUntil([this] { return getPeer()->isFocused(); });
         testsupport::pumpMessages(200);
     }
     ~Window() override { removeFromDesktop(); }

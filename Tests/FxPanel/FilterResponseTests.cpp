@@ -191,7 +191,7 @@ TEST(FilterResponseBars, ADoubleClickResetsACutoffInOneUndoStep)
     rig.view.mouseUp(mouseEvent(rig.view, at, at, 2));
     EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 2000.0f);
 
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }, 3000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }));
     EXPECT_EQ(rig.processor.undoManager.getUndoDescriptions().size(), 1);
     rig.processor.undoManager.undo();
     EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_HIGH_FREQ), 6000.0f);

@@ -134,7 +134,7 @@ TEST(FxChainDrag, AReorderingDragWritesOneValueAsOneUndoStep)
     EXPECT_EQ((int)parameterValue(rig.processor.apvts, FX_PERM),
               encodeFxPermutation({CHORUS, REVERB, DISTORTION, EQ}));
 
-    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }, 3000));
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }));
     EXPECT_EQ(rig.processor.undoManager.getUndoDescriptions().size(), 1);
     rig.processor.undoManager.undo();
     EXPECT_EQ((int)parameterValue(rig.processor.apvts, FX_PERM), 0);

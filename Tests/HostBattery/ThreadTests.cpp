@@ -295,7 +295,7 @@ TEST(Restore, FilesLoadedWhileAudioRendersAndTheStateIsSavedNeverTearTheSavedSta
                 }
             });
         EXPECT_TRUE(loader.join());
-        testsupport::pumpUntil([&] { return battery::savedHash(*plugin) == b.hash; }, 5000);
+        testsupport::pumpUntil([&] { return battery::savedHash(*plugin) == b.hash; });
         stop = true;
         EXPECT_TRUE(saver.join());
         audio.stop();

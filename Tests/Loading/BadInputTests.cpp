@@ -115,7 +115,7 @@ TEST(BadInput, NeverCrashesAndKeepsThePreviousSample)
         std::optional<bool> result;
         processor->loadSampleFromPath(c.make(temp).getFullPathName(), true, "", false,
                                       [&](bool ok) { result = ok; });
-        testsupport::pumpUntil([&] { return result.has_value(); }, 3000);
+        testsupport::pumpUntil([&] { return result.has_value(); });
         ASSERT_TRUE(result.has_value());
         EXPECT_FALSE(*result);
         EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 777);
@@ -220,7 +220,7 @@ TEST(BadInput, FilesTheFuzzerFoundAreRefusedOrLoadedWithoutHarm)
     {
         SCOPED_TRACE(file.getFileName());
         LoadOverPrevious load(file);
-        testsupport::pumpUntil([&] { return load.result.has_value(); }, 3000);
+        testsupport::pumpUntil([&] { return load.result.has_value(); });
         ASSERT_TRUE(load.result.has_value());
         EXPECT_GT(load.processor->sampleBuffer.getNumSamples(), 0);
     }
@@ -234,7 +234,7 @@ TEST(BadInput, AFileWhoseDecoderMeetsASecondStreamHeaderIsRefused)
     const juce::File file(juce::String(TOVREL_AUDIO_REGRESSIONS) + "/flac-with-a-second-stream-header.flac");
     ASSERT_TRUE(file.existsAsFile());
     LoadOverPrevious load(file);
-    testsupport::pumpUntil([&] { return load.result.has_value(); }, 3000);
+    testsupport::pumpUntil([&] { return load.result.has_value(); });
     ASSERT_TRUE(load.result.has_value());
     EXPECT_FALSE(*load.result);
     EXPECT_EQ(load.processor->sampleBuffer.getNumSamples(), 777);

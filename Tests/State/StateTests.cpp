@@ -112,7 +112,7 @@ TEST(BadState, OddPropertiesAreHandledWithoutHarm)
         SCOPED_TRACE(c.name);
         auto processor = processorWithSample();
         restore(*processor, saved.withTree(c.edit));
-        testsupport::pumpUntil([&] { return !processor->sampleLoader.isLoading.load(); }, 3000);
+        testsupport::pumpUntil([&] { return !processor->sampleLoader.isLoading.load(); });
         for (auto* parameter : processor->getParameters())
             ASSERT_TRUE(std::isfinite(parameter->getValue())) << parameter->getName(64);
         juce::MemoryBlock again;
@@ -192,7 +192,7 @@ TEST(BadState, InputsTheFuzzerFoundAreHarmless)
         ASSERT_TRUE(file.loadFileAsData(block));
         auto processor = processorWithSample();
         restore(*processor, block);
-        testsupport::pumpUntil([&] { return !processor->sampleLoader.isLoading.load(); }, 3000);
+        testsupport::pumpUntil([&] { return !processor->sampleLoader.isLoading.load(); });
         EXPECT_GT(processor->sampleBuffer.getNumSamples(), 0);
     }
 }

@@ -48,8 +48,9 @@ float largestStep(const juce::AudioBuffer<float>& audio, int channel, int start,
 double zeroCrossingFrequency(const juce::AudioBuffer<float>& audio, int channel, int start, int length,
                              double sampleRate);
 
-/** Runs the message loop until `done` holds (or 10 s pass). */
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+/** Runs the message loop until `done` holds (or 30 s pass). A wait that holds returns as soon as it does: the
+    default suits anything a test expects to happen, on a slow or shared machine and under the sanitizers. */
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
 
 /** A processor built in the test process, prepared for playback. */
 std::unique_ptr<TovrelAudioProcessor> makeProcessor(double sampleRate = 48000.0, int blockSize = 512);
@@ -57,7 +58,7 @@ std::unique_ptr<TovrelAudioProcessor> makeProcessor(double sampleRate = 48000.0,
 /** Loads a file through the processor's real loader and waits for the result (false once timeoutMs pass);
     returns the callback's flag. */
 bool loadAndWait(TovrelAudioProcessor& processor, const juce::File& file, bool resetParameters = true,
-                 const juce::String& expectedHash = {}, bool allowMismatch = false, int timeoutMs = 10000);
+                 const juce::String& expectedHash = {}, bool allowMismatch = false, int timeoutMs = 30000);
 
 /** File dialogs that answer from a script instead of showing anything. */
 class ScriptedDialogs : public FileDialogs
