@@ -81,11 +81,14 @@ check() {
 }
 
 # Some machines cannot run Wine at all (no 64-bit Windows loader, a locked-down kernel): say so and stop.
-"$wineserver" -p 2>>"$work/wine.log" || true # stays up until stop_servers
+# The first command also makes the Wine prefix.
 if ! grep -q wine-runs <<<"$(wine_run cmd.exe /c echo wine-runs)"; then
     echo "Windows checks skipped: Wine cannot run on this machine (see $work/wine.log)"
     exit 0
 fi
+# Its server ends a moment after it; the one that follows stays up until stop_servers.
+"$wineserver" -w 2>>"$work/wine.log" || true
+"$wineserver" -p 2>>"$work/wine.log" || true
 
 echo "Windows checks (Wine $("$wine" --version 2>/dev/null))"
 
