@@ -63,11 +63,9 @@ win() { wine_run "$win_host" "$@"; }
 passed=0
 failed=0
 check() {
-    local name="$1" output status
+    local name="$1"
     shift
-    output="$("$@" 2>&1)" && status=0 || status=$?
-    printf '%s\n' "$output" >>"$work/checks.log"
-    if [ "$status" -eq 0 ]; then
+    if "$@" >>"$work/checks.log" 2>&1; then
         echo "  ok    $name"
         passed=$((passed + 1))
     else
