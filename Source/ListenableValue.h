@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 template <typename T>
@@ -33,27 +35,60 @@ public:
 
 namespace detail
 {
+/** The listeners of one value. Any thread may store while the message thread adds or removes listeners (a
+    view built or destroyed with the window while a host restores a state on its own thread): a store walks
+    an unchanging list and takes no lock; a change publishes a new list and waits until no store is still
+    walking the old one, so that once `remove` returns the listener is never called again. A listener must
+    therefore not add or remove listeners of the value that is calling it. */
 template <typename T>
 class ListenerList
 {
 public:
-    // Lists change only on the message thread, never while another thread stores into the value.
-    void add(ValueListener<T>* listener) { listeners.push_back(listener); }
+    using Listeners = std::vector<ValueListener<T>*>;
+
+    ListenerList() = default;
+    ~ListenerList() { delete current.load(); }
+
+    void add(ValueListener<T>* listener)
+    {
+        const juce::ScopedLock sl(changeLock);
+        auto next = std::make_unique<Listeners>(*current.load());
+        next->push_back(listener);
+        publish(std::move(next));
+    }
 
     void remove(ValueListener<T>* listener)
     {
-        listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+        const juce::ScopedLock sl(changeLock);
+        auto next = std::make_unique<Listeners>(*current.load());
+        next->erase(std::remove(next->begin(), next->end(), listener), next->end());
+        publish(std::move(next));
     }
 
     template <typename Fn>
     void forEach(Fn&& fn) const
     {
-        for (auto* listener : listeners)
+        // Counted before the list is taken: a change that sees no store under way has nothing to wait for,
+        // and a store counted after that change's check takes the new list.
+        walking.fetch_add(1);
+        for (auto* listener : *current.load())
             fn(*listener);
+        walking.fetch_sub(1);
     }
 
 private:
-    std::vector<ValueListener<T>*> listeners;
+    void publish(std::unique_ptr<Listeners> next)
+    {
+        std::unique_ptr<const Listeners> old(current.exchange(next.release()));
+        while (walking.load() != 0)
+            std::this_thread::yield();
+    }
+
+    std::atomic<const Listeners*> current{new Listeners()};
+    mutable std::atomic<int> walking{0};
+    juce::CriticalSection changeLock;
+
+    JUCE_DECLARE_NON_COPYABLE(ListenerList)
 };
 } // namespace detail
 

@@ -16,6 +16,13 @@ void CustomSynthesizer::renderVoices(juce::AudioBuffer<float>& buffer, int start
         juce::Synthesiser::renderVoices(buffer, startSample + done, juce::jmin(piece, numSamples - done));
 }
 
+TovrelAudioProcessor::MessageThreadHold::MessageThreadHold()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+        lock.emplace();
+}
+
 TovrelAudioProcessor::TovrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, &undoManager, "Parameters", PluginParameters::createParameterLayout()),
@@ -32,6 +39,7 @@ TovrelAudioProcessor::TovrelAudioProcessor()
 
     formatManager.registerBasicFormats();
     fileFilter = juce::WildcardFileFilter(formatManager.getWildcardForAllFormats(), "", "");
+    buildingHold.release();
 }
 
 TovrelAudioProcessor::~TovrelAudioProcessor()

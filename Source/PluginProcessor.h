@@ -137,6 +137,23 @@ public:
     /** Sets a parameter (in its own units) through the parameter tree, recorded by the undo manager. */
     void setParameterAsUserEdit(const juce::String& id, float value);
 
+private:
+    /** Keeps the message thread waiting while the processor is built on another thread (a host builds it on a
+        thread of its own while the module's message thread runs): the parameter tree starts its timer before
+        it adds its parameters, and that timer must not read them half added. Released at the end of the
+        constructor. */
+    class MessageThreadHold
+    {
+    public:
+        MessageThreadHold();
+        void release() { lock.reset(); }
+
+    private:
+        std::optional<juce::MessageManagerLock> lock;
+    };
+    MessageThreadHold buildingHold;
+
+public:
     juce::AudioProcessorValueTreeState apvts;
     juce::UndoManager undoManager{30000, 30};
     PluginParameters::State pluginState;

@@ -2,6 +2,7 @@
 // 16-bit WAV file unless the preset refers to the sample's file.
 
 #include "PluginProcessor.h"
+#include "RestoringState.h"
 
 using State = PluginParameters::State;
 
@@ -294,6 +295,7 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const RestoringState restoring; // what this stores is the saved state, not the user's switching
     if (data == nullptr || sizeInBytes < 8)
         return;
 

@@ -1,5 +1,6 @@
 #include "SampleNavigator.h"
 
+#include "../RestoringState.h"
 #include "HitPart.h"
 #include "Playheads.h"
 #include "ViewParameters.h"
@@ -24,12 +25,8 @@ SampleNavigator::SampleNavigator(juce::AudioProcessorValueTreeState& tree, Plugi
       isLooping(ViewParameters::findSwitch(tree, PluginParameters::IS_LOOPING)),
       loopingHasStart(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_START)),
       loopingHasEnd(ViewParameters::findSwitch(tree, PluginParameters::LOOPING_HAS_END)),
-      loopingAttachment(
-          *isLooping, [this](float) { loopSwitched(); }, tree.undoManager),
-      loopingHasStartAttachment(
-          *loopingHasStart, [this](float) { loopSwitched(); }, tree.undoManager),
-      loopingHasEndAttachment(
-          *loopingHasEnd, [this](float) { loopSwitched(); }, tree.undoManager),
+      loopSwitches({isLooping, loopingHasStart, loopingHasEnd},
+                   [this](bool byRestore) { loopSwitched(byRestore); }),
       wasLooping(isLooping->get()), hadStart(loopingHasStart->get()), hadEnd(loopingHasEnd->get())
 {
     for (auto* field : {&state.viewStart, &state.viewEnd, &state.sampleStart, &state.sampleEnd,
@@ -137,7 +134,7 @@ void SampleNavigator::scrollView(const juce::MouseWheelDetails& wheel, int sampl
     store(moved, true);
 }
 
-void SampleNavigator::loopSwitched()
+void SampleNavigator::loopSwitched(bool byRestore)
 {
     const bool looping = isLooping->get(), hasStart = loopingHasStart->get(), hasEnd = loopingHasEnd->get();
     const bool loopTurnedOn = looping && !wasLooping;
@@ -147,7 +144,8 @@ void SampleNavigator::loopSwitched()
     hadStart = hasStart;
     hadEnd = hasEnd;
 
-    if (sample != nullptr && (startTurnedOn || endTurnedOn))
+    // A restore leaves exactly the bounds it saved: bringing a bound into view is the user's rule.
+    if (sample != nullptr && !byRestore && (startTurnedOn || endTurnedOn))
     {
         auto b = SampleBounds::load(pluginState);
         const bool pin = pluginState.pinView.load();
@@ -187,8 +185,27 @@ void SampleNavigator::valueChanged(ListenableValue<int>&, int)
 
 void SampleNavigator::valueChanged(ListenableValue<bool>&, bool pinOn)
 {
+    // The pinned places and the bounds the pinning moves belong to the message thread; a restore's "Pin View"
+    // only records them (the restore brings its own bounds).
+    const bool byUser = !RestoringState::onThisThread();
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        pinSwitched(pinOn, byUser);
+        return;
+    }
+    juce::Component::SafePointer<SampleNavigator> self(this);
+    juce::MessageManager::callAsync(
+        [self, pinOn, byUser]
+        {
+            if (self != nullptr)
+                self->pinSwitched(pinOn, byUser);
+        });
+}
+
+void SampleNavigator::pinSwitched(bool pinOn, bool byUser)
+{
     recordPinnedPositions();
-    if (!pinOn || sample == nullptr)
+    if (!pinOn || !byUser || sample == nullptr)
         return;
     const auto [mapped, fractions] =
         ViewNavigation::pinToView(SampleBounds::load(pluginState), portionsInUse(), numSamples());

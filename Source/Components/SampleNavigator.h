@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopSwitchWatch.h"
 #include "Playheads.h"
 #include "SamplePainter.h"
 #include "ViewNavigation.h"
@@ -74,7 +75,10 @@ private:
     /** The view moved by the navigator: the bounds follow it while "Pin View" is on. */
     SampleBounds followPin(const SampleBounds& moved) const;
     void recordPinnedPositions();
-    void loopSwitched();
+    /** "Pin View" was stored; `byUser` unless a restore stored it. Message thread. */
+    void pinSwitched(bool pinOn, bool byUser);
+    /** A loop switch changed; the switch rule runs unless a restore changed it. Message thread. */
+    void loopSwitched(bool byRestore);
 
     PluginParameters::State& pluginState;
     UIDummyParam dummyParam;
@@ -87,7 +91,7 @@ private:
     juce::AudioParameterBool* isLooping;
     juce::AudioParameterBool* loopingHasStart;
     juce::AudioParameterBool* loopingHasEnd;
-    juce::ParameterAttachment loopingAttachment, loopingHasStartAttachment, loopingHasEndAttachment;
+    LoopSwitchWatch loopSwitches;
     bool dragging = false;
     int dragTarget = NONE;
     float dragOffset = 0.0f;

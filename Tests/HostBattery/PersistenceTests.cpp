@@ -9,15 +9,17 @@ using battery::ownState;
 using battery::Renderer;
 using battery::restoreOwnState;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVREL_BATTERY_ASAN 1
+// The sanitizers' own allocators keep freed memory (in quarantine, in their shadow and history): a growth
+// limit holds only in the normal build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOVREL_BATTERY_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVREL_BATTERY_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOVREL_BATTERY_SANITIZED 1
 #endif
 #endif
-#ifndef TOVREL_BATTERY_ASAN
-#define TOVREL_BATTERY_ASAN 0
+#ifndef TOVREL_BATTERY_SANITIZED
+#define TOVREL_BATTERY_SANITIZED 0
 #endif
 
 namespace
@@ -239,8 +241,8 @@ TEST(Lifetime, TheModuleIsLoadedUsedAndUnloadedAHundredTimesWithoutGrowing)
             afterWarmUp = battery::residentBytes();
     }
     const auto growth = battery::residentBytes() - afterWarmUp;
-#if TOVREL_BATTERY_ASAN
-    // The sanitizer keeps freed memory in quarantine; its leak check at exit counts instead.
+#if TOVREL_BATTERY_SANITIZED
+    // The address sanitizer's leak check at exit counts instead.
     (void)growth;
 #else
     // Ninety rounds that each kept the sample (1 s of stereo floats) would grow by 33 MB.

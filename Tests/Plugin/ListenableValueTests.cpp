@@ -124,6 +124,69 @@ TEST(ListenableMutex, LoadsUnderConcurrentStoresReturnWholeStrings)
     EXPECT_EQ(mixed, 0);
 }
 
+namespace
+{
+/** Views come and go with the window while a host thread stores (a restore): once `removeListener` returns,
+    no store reaches the listener any more, and no store walks a list that is being changed. */
+template <typename T>
+void listenersComeAndGoWhileAnotherThreadStores(ListenableValue<T>& value, T a, T b)
+{
+    struct Watch : ValueListener<T>
+    {
+        void valueChanged(ListenableValue<T>&, T) override
+        {
+            if (removed.load())
+                ++callsAfterRemoval;
+        }
+        std::atomic<bool> removed{false};
+        std::atomic<int> callsAfterRemoval{0};
+    };
+    constexpr int rounds = 3000;
+    std::vector<std::unique_ptr<Watch>>
+        watches; // all kept alive, so that a late call is counted, not a crash
+    for (int i = 0; i < rounds; ++i)
+        watches.push_back(std::make_unique<Watch>());
+    Watch resident;
+    value.addListener(&resident);
+
+    std::atomic<bool> storing{true};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; storing; ++i)
+                value.store(i % 2 == 0 ? a : b);
+        });
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto& watch = *watches[(size_t)i];
+        value.addListener(&watch);
+        std::this_thread::yield();
+        value.removeListener(&watch);
+        watch.removed = true;
+    }
+    storing = false;
+    host.join();
+    value.removeListener(&resident);
+
+    int late = 0;
+    for (const auto& watch : watches)
+        late += watch->callsAfterRemoval.load();
+    EXPECT_EQ(late, 0);
+}
+} // namespace
+
+TEST(ListenableAtomic, ListenersComeAndGoWhileAnotherThreadStores)
+{
+    ListenableAtomic<int> value;
+    listenersComeAndGoWhileAnotherThreadStores(value, 1, 2);
+}
+
+TEST(ListenableMutex, ListenersComeAndGoWhileAnotherThreadStores)
+{
+    ListenableMutex<juce::String> value;
+    listenersComeAndGoWhileAnotherThreadStores(value, juce::String("a"), juce::String("b"));
+}
+
 TEST(PluginState, FreshStateIsEmpty)
 {
     PluginParameters::State state;

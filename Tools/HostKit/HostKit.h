@@ -90,6 +90,27 @@ bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& 
 bool setStateProperties(juce::AudioPluginInstance& plugin,
                         std::initializer_list<std::pair<const char*, juce::var>> properties);
 
+/** What a saved state holds of the waveform view: "Pin View", the three loop switches, the view and the
+    bounds. */
+struct SavedView
+{
+    bool pinView = false, looping = false, loopWithStart = false, loopWithEnd = false;
+    int viewStart = 0, viewEnd = 0, sampleStart = 0, sampleEnd = 0, loopStart = 0, loopEnd = 0;
+
+    bool operator==(const SavedView&) const = default;
+    juce::String toString() const;
+};
+
+/** The view and switches a state holds. */
+SavedView savedViewOf(const StateBlock& state);
+
+/** `state` (its sample included) holding `view` instead of its own view and switches. */
+juce::MemoryBlock withSavedView(const StateBlock& state, const SavedView& view);
+
+/** A view and switches drawn at random for a sample of `length` frames: the bounds in order, the view at
+    least 61 frames wide, the loop bounds now and then at the ends of the sample. */
+SavedView randomSavedView(juce::Random& random, int length);
+
 /** A MIDI event at an absolute frame position. */
 struct TimedMidi
 {

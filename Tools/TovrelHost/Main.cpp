@@ -7,8 +7,9 @@
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
 //   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
-//   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER]
-//                      (opens the editor in a real window on the X display, plays, takes screenshots)
+//   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER] [--restores N]
+//                      (opens the editor in a real window on the X display, plays, takes screenshots; with
+//                      --restores, restores N states from a thread of its own while the window is open)
 
 #include "HostKit.h"
 #include "WindowCommand.h"
@@ -35,6 +36,7 @@ struct Options
     double seconds = 3.5;
     double rate = 48000.0;
     int block = 512;
+    int restores = 0;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -69,6 +71,8 @@ bool parse(int argc, char** argv, Options& options)
             options.shots = juce::File::getCurrentWorkingDirectory().getChildFile(value());
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value());
+        else if (arg == "--restores")
+            options.restores = value().getIntValue();
         else if (arg == "--tolerance")
             options.tolerance = value().getDoubleValue();
         else if (!arg.startsWith("--"))
@@ -345,7 +349,8 @@ int main(int argc, char** argv)
         std::cerr
             << "usage: tovrel-host info|render|state|tone|compare|window [--module PATH] [--sample FILE]"
                " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
-               " [--block N] [--bits N] [--tolerance T] [--out FILE] [--shots FOLDER] [A.wav B.wav]\n";
+               " [--block N] [--bits N] [--tolerance T] [--out FILE] [--shots FOLDER] [--restores N]"
+               " [A.wav B.wav]\n";
         return 2;
     }
 
@@ -361,8 +366,8 @@ int main(int argc, char** argv)
     if (options.command == "compare")
         return compare(options);
     if (options.command == "window")
-        return runWindowCommand(
-            {options.module, options.sample, options.out, options.shots, options.rate, options.block});
+        return runWindowCommand({options.module, options.sample, options.out, options.shots, options.rate,
+                                 options.block, options.restores});
     std::cerr << "unknown command " << options.command << "\n";
     return 2;
 }

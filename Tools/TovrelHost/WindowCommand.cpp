@@ -1,6 +1,7 @@
 #include "WindowCommand.h"
 
 #include "HostKit.h"
+#include "HostRestores.h"
 #include "XScreen.h"
 
 #include <iostream>
@@ -189,6 +190,16 @@ int runWindowCommand(const WindowCommandOptions& options)
         audio.stopThread(2000);
         if (audio.peak.load() <= 0.0f)
             fail("the phrase played silence");
+    }
+
+    if (options.restores > 0)
+    {
+        const auto problems = restoreFromAHostThread(*plugin, options.restores);
+        for (const auto& problem : problems)
+            fail(problem);
+        if (problems.isEmpty())
+            std::cout << "Restored " << options.restores << " states from a host thread\n";
+        shot("restored");
     }
 
     hostkit::setStateProperties(*plugin, {{"Dark Mode", true}});
