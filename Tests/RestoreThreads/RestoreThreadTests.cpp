@@ -50,7 +50,7 @@ void useTheWindow(EditorRig& rig, int step)
             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
             juce::MouseInputSource::defaultTiltY, &overlay, &overlay, now, down, now, 1, position != down);
     };
-    const auto pressed = juce::ModifierKeys::leftButtonModifier;
+    const juce::ModifierKeys pressed(juce::ModifierKeys::leftButtonModifier);
     overlay.mouseDown(at(from, pressed));
     overlay.mouseDrag(at(to, pressed));
     overlay.mouseUp(at(to, pressed.withoutMouseButtons()));

@@ -7,8 +7,8 @@
 
 juce::StringArray restoreFromAHostThread(juce::AudioPluginInstance& plugin, int count)
 {
-    const auto current =
-        hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+    const auto before = hostkit::getComponentState(plugin);
+    const auto current = hostkit::parseStateBlock(hostkit::stripPrivateData(before));
     if (!current.valid)
         return {"the plug-in's state block is not readable"};
     // The sample's length, from the bounds that loading it set.
@@ -43,6 +43,11 @@ juce::StringArray restoreFromAHostThread(juce::AudioPluginInstance& plugin, int 
     const auto saved =
         hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
     const auto view = hostkit::savedViewOf(saved);
+
+    // The window goes on as it was.
+    hostkit::setComponentState(plugin, before);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
     if (view == restored)
         return {};
     return {"after " + juce::String(count) + " restores on a host thread the plug-in saves " +
