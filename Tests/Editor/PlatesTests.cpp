@@ -271,6 +271,8 @@ TEST(Snapshots, PlatesInBothPalettes)
             rig.processor->pluginState.pinView.store(on);
             testsupport::pumpMessages(20);
             rig.tick();
+            EXPECT_EQ(rig.editor->loopStartButton.isShownOn(), on);
+            EXPECT_EQ(rig.editor->pinButton.isShownOn(), on);
 
             const auto image = rig.render(1999, 1000);
             const auto& L = rig.editor->getLayout();
