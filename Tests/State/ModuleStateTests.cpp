@@ -247,11 +247,8 @@ TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceI
     ASSERT_NE(plugin, nullptr);
     juce::String hash;
     const auto reference = referencingState(*plugin, file, 24000, hash);
-    hostkit::setComponentState(*plugin, reference);
-    ASSERT_TRUE(waitForHash(*plugin, hash));
     const auto project = temp.file("project.state");
-    const auto componentState = hostkit::getComponentState(*plugin);
-    ASSERT_TRUE(project.replaceWithData(componentState.getData(), componentState.getSize()));
+    ASSERT_TRUE(project.replaceWithData(reference.getData(), reference.getSize()));
 
     struct Case
     {
@@ -274,6 +271,7 @@ TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceI
         const auto output = host.readAllProcessOutput();
         ASSERT_TRUE(host.waitForProcessToFinish(60000));
         EXPECT_EQ(host.getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains("Reopened")) << output; // a crash ends it before it says so
 
         juce::MemoryBlock afterwards;
         ASSERT_TRUE(out.loadFileAsData(afterwards)) << output;
