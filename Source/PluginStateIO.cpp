@@ -334,9 +334,13 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
 
 juce::uint32 TovrelAudioProcessor::beginRestore()
 {
-    const juce::ScopedLock writeLock(sampleWriteLock);
-    const auto generation = ++restoreGeneration;
-    sampleLoader.cancelAll();
+    juce::uint32 generation = 0;
+    {
+        // Waits for an installation in progress, which then stands.
+        const juce::ScopedLock writeLock(sampleWriteLock);
+        generation = ++restoreGeneration;
+        sampleLoader.cancelAll();
+    }
 
     // A load cancelled here asked for its whole sample in view; the restored state brings its own view.
     resetViewOnLoad = false;
