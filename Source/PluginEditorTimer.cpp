@@ -31,10 +31,11 @@ void TovrelAudioProcessorEditor::timerCallback()
         resized();
     }
 
-    // Play or halt: the first voice found playing decides.
+    // Play or halt: the first voice found with a sound decides, also one whose note has stopped while its
+    // effect tails still ring.
     const bool wasPlaying = voicesPlaying;
     voicesPlaying = std::any_of(samplerVoices.begin(), samplerVoices.end(),
-                                [](const CustomSamplerVoice* voice) { return voice->getPlayhead().playing; });
+                                [](const CustomSamplerVoice* voice) { return voice->hasSound(); });
     if (voicesPlaying || wasPlaying)
     {
         // The views draw the playheads as read here, repainting only where they moved; one more reading
