@@ -73,18 +73,33 @@ void TovrelAudioProcessorEditor::filenameComponentChanged(juce::FilenameComponen
                                  });
 }
 
+void TovrelAudioProcessorEditor::showLoadedSample(bool resetView)
+{
+    // A view that does not fit this sample (none saved yet, or one of another sample) shows all of it.
+    const int start = pluginState.viewStart.load(), end = pluginState.viewEnd.load();
+    const bool viewFits = 0 <= start && start < end && end < processor.sampleBuffer.getNumSamples();
+    sampleEditor.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView || !viewFits);
+    sampleNavigator.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView || !viewFits);
+}
+
+void TovrelAudioProcessorEditor::leaveRecordingMode()
+{
+    sampleEditor.setRecordingMode(false);
+    sampleNavigator.setRecordingMode(false);
+    // The recording took the whole view for itself: the loaded sample gets back the view it had.
+    pluginState.viewStart.store(viewBeforeRecording.first);
+    pluginState.viewEnd.store(viewBeforeRecording.second);
+    showLoadedSample(false);
+    enablementChanged();
+}
+
 void TovrelAudioProcessorEditor::loadSample()
 {
     if (processor.sampleBuffer.getNumSamples() > 0)
     {
         currentSampleHash = pluginState.sampleHash.load();
         linkSampleButton.setToggleState(pluginState.usingFileReference.load(), juce::dontSendNotification);
-        // A view that does not fit this sample (none saved yet, or one of another sample) shows all of it.
-        const int start = pluginState.viewStart.load(), end = pluginState.viewEnd.load();
-        const bool viewFits = 0 <= start && start < end && end < processor.sampleBuffer.getNumSamples();
-        const bool resetView = resetViewOnNextSample || processor.resetViewOnLoad.load() || !viewFits;
-        sampleEditor.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView);
-        sampleNavigator.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView);
+        showLoadedSample(resetViewOnNextSample || processor.resetViewOnLoad.load());
         uiDummyParam.sendUIUpdate(); // silent in the hosts that take it for an edit of their own
     }
     sampleEditor.setRecordingMode(false);

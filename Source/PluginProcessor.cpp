@@ -348,6 +348,7 @@ void TovrelAudioProcessor::recordingFinished(juce::AudioBuffer<float> recording,
             processor.reaperFilePath = "";
             processor.reaperExtensions.setNamedConfigParam(processor.reaperFileKey, "");
             processor.loadSample(*shared, sampleRate, true, "");
+            processor.recordingInFlight = false;
         });
 }
 
@@ -387,9 +388,12 @@ void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<
         [token, recording, sampleRate](const juce::File& chosen)
         {
             auto alive = token.lock();
-            if (alive == nullptr || !writeSampleAsWav16(chosen, *recording, sampleRate))
-                return; // cancelled or not writable: the recording is dropped
-            (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
+            if (alive == nullptr)
+                return;
+            // Cancelled or not writable: the recording is dropped.
+            if (writeSampleAsWav16(chosen, *recording, sampleRate))
+                (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
+            (*alive)->recordingInFlight = false;
         },
         true);
 }
