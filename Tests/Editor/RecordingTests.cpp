@@ -115,6 +115,41 @@ TEST(Recording, ARecordingTooLargeForTheStateIsSavedAndReferenced)
     EXPECT_FALSE(rig.editor->linkSampleButton.isEnabled()); // a sample this large must stay referenced
 }
 
+TEST(InputSettings, ASecondWindowShowsTheDeviceTheFirstOneOpened)
+{
+    RecordingRig rig;
+    for (int window = 0; window < 2; ++window)
+    {
+        SCOPED_TRACE(window == 0 ? "first window" : "second window");
+        if (window > 0)
+        {
+            rig.editor.reset();
+            testsupport::pumpMessages(50);
+            rig.open();
+        }
+        auto& editor = *rig.editor;
+        editor.setSize(1600, 800);
+        EditorRig::click(editor.deviceSettingsButton);
+        ASSERT_TRUE(
+            rig.tickUntil([&] { return rig.processor->deviceManager.getCurrentAudioDevice() != nullptr; }));
+        testsupport::pumpMessages(50);
+
+        auto& panel = editor.inputDeviceSelector;
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(panel.deviceBox.getText(), "Fake input");
+        EXPECT_TRUE(panel.channelList.isVisible());
+        EXPECT_EQ(panel.channelList.getNumRows(), 1); // one stereo pair
+        EXPECT_GT(panel.sampleRateBox.getNumItems(), 0);
+        EXPECT_TRUE(panel.sampleRateBox.isEnabled());
+        EXPECT_GT(panel.bufferSizeBox.getNumItems(), 0);
+        EXPECT_TRUE(panel.bufferSizeBox.isEnabled());
+        EXPECT_TRUE(panel.levelMeter.isEnabled());
+        EXPECT_FALSE(panel.noDeviceLabel.isVisible());
+        editor.prompt.closePrompt();
+    }
+    EXPECT_EQ(RecordingRig::fake->devicesCreated(), 1); // the second window opened nothing
+}
+
 /** Feeds the recorder from a thread of its own, as a device does: stereo blocks of a constant level. */
 void feedRecorder(DeviceRecorder& recorder, int blocks, int framesPerBlock)
 {
