@@ -145,6 +145,7 @@ TEST(InputSettings, ASecondWindowShowsTheDeviceTheFirstOneOpened)
         EXPECT_TRUE(panel.bufferSizeBox.isEnabled());
         EXPECT_TRUE(panel.levelMeter.isEnabled());
         EXPECT_FALSE(panel.noDeviceLabel.isVisible());
+        testsupport::snapshot(editor, "editor/input-settings", 1600, 800);
         editor.prompt.closePrompt();
     }
     EXPECT_EQ(RecordingRig::fake->devicesCreated(), 1); // the second window opened nothing
