@@ -4,27 +4,10 @@
 #include "ControlRigs.h"
 #include "Prompt.h"
 #include "TestSupport.h"
-
-#include <dlfcn.h>
+#include "ViewTestSupport.h"
 
 namespace
 {
-/** A test program is no JUCE application, so JUCE leaves X's default error handler in place, which ends the
-    process on the harmless errors a display without a window manager gives; this one ignores them. */
-void ignoreXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-                set([](void*, void*) { return 0; });
-        return true;
-    }();
-    (void)installed;
-}
-
 struct RecordingDisplay : public CustomHelpTextDisplay
 {
     void helpTextChanged(const juce::String& text) override { shown.add(text); }
@@ -36,30 +19,13 @@ struct Probe : public CustomComponent
     using CustomComponent::CustomComponent;
 };
 
-/** A window on the desktop, away from where the pointer rests, into which mouse and keys are fed. */
-struct Window : public juce::Component
+/** A window on the desktop, into which mouse and keys are fed. */
+struct Window : public testsupport::DesktopWindow
 {
-    Window()
-    {
-        ignoreXErrors();
-        setBounds(0, 0, 400, 200);
-        addToDesktop(0);
-        setVisible(true);
-        toFront(true);
-        // Focus arrives in several events: all of them are handled before a test moves the focus itself.
-        testsupport::pumpUntil([this] { return getPeer()->isFocused(); });
-        testsupport::pumpMessages(200);
-    }
-    ~Window() override { removeFromDesktop(); }
+    Window() : DesktopWindow(400, 200) {}
 
     /** The mouse moves to `point` in the window, as the window system would report it. */
-    void moveMouseTo(juce::Point<int> point)
-    {
-        getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
-                                    juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-    }
+    void moveMouseTo(juce::Point<int> point) { mouseAt(point); }
 };
 } // namespace
 
