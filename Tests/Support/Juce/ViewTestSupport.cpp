@@ -175,14 +175,6 @@ double RepaintedRegion::share() const
         pixels += (double)area.getWidth() * area.getHeight();
     return pixels / ((double)component.getWidth() * component.getHeight());
 }
-} // namespace testsupport
-
-namespace testsupport
-{
-namespace
-{
-/** A test program is no JUCE application, so JUCE leaves X's default error handler in place, which ends the
-    process on the harmless errors a display without a window manager gives; this one ignores them. */
 void ignoreXErrors()
 {
     using Handler = int (*)(void*, void*);
@@ -196,8 +188,10 @@ void ignoreXErrors()
     }();
     (void)installed;
 }
-} // namespace
+} // namespace testsupport
 
+namespace testsupport
+{
 DesktopWindow::DesktopWindow(int width, int height)
 {
     ignoreXErrors();
