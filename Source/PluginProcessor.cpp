@@ -377,6 +377,13 @@ bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& 
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+juce::File withWavExtension(const juce::File& file)
+{
+    if (file == juce::File() || file.hasFileExtension(".wav"))
+        return file;
+    return file.getSiblingFile(file.getFileName() + ".wav");
+}
+
 void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording,
                                               int sampleRate)
 {
@@ -386,10 +393,13 @@ void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
         [token, recording, sampleRate](const juce::File& chosen)
         {
+            // A name typed without the extension (the Linux dialogs do not add it) would be written but
+            // never loaded.
+            const auto target = withWavExtension(chosen);
             auto alive = token.lock();
-            if (alive == nullptr || !writeSampleAsWav16(chosen, *recording, sampleRate))
+            if (alive == nullptr || !writeSampleAsWav16(target, *recording, sampleRate))
                 return; // cancelled or not writable: the recording is dropped
-            (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
+            (*alive)->loadSampleFromPath(target.getFullPathName(), true, "", false);
         },
         true);
 }

@@ -26,6 +26,10 @@
     the target untouched, when any step fails. */
 bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
 
+/** `file` with ".wav" added when its name does not end in it (in any case): a WAV file under another name is
+    not one the loader recognises. An empty File (a cancelled dialog) stays empty. */
+juce::File withWavExtension(const juce::File& file);
+
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
 {
