@@ -121,12 +121,14 @@ void TovrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
                          [this](const juce::String& path)
                          {
                              resetViewOnLoad.exchange(true);
-                             loadSampleFromPath(path, true, "", false,
-                                                [this](bool loaded)
-                                                {
-                                                    if (!loaded)
-                                                        resetViewOnLoad = false;
-                                                });
+                             loadSampleFromPath(
+                                 path, true, "", false,
+                                 [this](bool loaded)
+                                 {
+                                     if (!loaded)
+                                         resetViewOnLoad = false;
+                                 },
+                                 PathStore::tryOnly);
                          });
 
     if (sampleLock.tryEnter())
@@ -202,7 +204,7 @@ juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 
 void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool resetParameters,
                                               const juce::String& expectedHash, bool allowHashMismatch,
-                                              const std::function<void(bool)>& callback)
+                                              const std::function<void(bool)>& callback, PathStore pathStore)
 {
     const juce::File file(path);
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -218,7 +220,13 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
         return;
     }
 
-    reaperFilePath = path;
+    if (pathStore == PathStore::wait)
+        reaperFilePath = path;
+    else if (!reaperFilePath.tryAssign(path))
+    {
+        callback(false); // another thread is storing a path at this moment: the next block asks again
+        return;
+    }
     reaperExtensions.setNamedConfigParam(reaperFileKey, path);
 
     const auto restoresBefore = restoreGeneration.load();
