@@ -71,7 +71,7 @@ void TovrelAudioProcessorEditor::timerCallback()
                               {
                                   if (editor == nullptr)
                                       return;
-                                  editor->processor.deviceRecorder.shouldRecord = false;
+                                  editor->processor.deviceRecorder.stopRecording();
                                   if (editor->recordingBuffer.getNumSamples() == 0)
                                       editor->leaveRecordingMode();
                                   editor->enablementChanged();
