@@ -7,7 +7,8 @@
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
 //   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
-//   tovrel-host compare A.png B.png [--tolerance T]   (same size, at most a share T of the pixels differ)
+//   tovrel-host compare A.png B.png [--tolerance T] [--out DIFFERENCES.png]
+//                      (same size, at most a share T of the pixels differ; --out marks them in red)
 //   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER]
 //                      (opens the editor in a real window, plays, takes screenshots)
 
@@ -308,7 +309,7 @@ int compare(const Options& options)
     if (first.hasFileExtension(".png"))
         return pictures::compareFiles(first,
                                       juce::File::getCurrentWorkingDirectory().getChildFile(options.files[1]),
-                                      options.tolerance);
+                                      options.tolerance, options.out);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     juce::AudioBuffer<float> audio[2];

@@ -40,7 +40,23 @@ double shareOfDifferentPixels(const juce::Image& a, const juce::Image& b)
     return (double)count / ((double)a.getWidth() * a.getHeight());
 }
 
-int compareFiles(const juce::File& a, const juce::File& b, double tolerance)
+juce::Image differences(const juce::Image& a, const juce::Image& b)
+{
+    juce::Image result(juce::Image::ARGB, a.getWidth(), a.getHeight(), false);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto pixel = a.getPixelAt(x, y);
+            result.setPixelAt(x, y,
+                              near(pixel, b.getPixelAt(x, y))
+                                  ? pixel.interpolatedWith(juce::Colours::white, 0.8f)
+                                  : juce::Colours::red);
+        }
+    return result;
+}
+
+int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
+                 const juce::File& differencesFile)
 {
     const juce::Image images[] = {juce::ImageFileFormat::loadFrom(a), juce::ImageFileFormat::loadFrom(b)};
     for (int i = 0; i < 2; ++i)
@@ -64,6 +80,14 @@ int compareFiles(const juce::File& a, const juce::File& b, double tolerance)
         return 1;
     }
     const auto share = shareOfDifferentPixels(images[0], images[1]);
+    if (differencesFile != juce::File())
+    {
+        differencesFile.deleteFile();
+        juce::FileOutputStream out(differencesFile);
+        juce::PNGImageFormat png;
+        if (!out.openedOk() || !png.writeImageToStream(differences(images[0], images[1]), out))
+            std::cerr << "cannot write " << differencesFile.getFullPathName() << "\n";
+    }
     const bool within = share <= tolerance;
     std::cout << images[0].getWidth() << " x " << images[0].getHeight() << " pixels, "
               << juce::String(share * 100.0, 3) << " % differ" << (within ? " (within " : " (OVER ")

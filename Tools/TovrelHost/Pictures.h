@@ -12,7 +12,11 @@ bool isFlat(const juce::Image& image);
     its channels differs by more than a few steps (rounding in the drawing). 1 when the sizes differ. */
 double shareOfDifferentPixels(const juce::Image& a, const juce::Image& b);
 
+/** The first picture, faded, with the pixels that differ from the second in red. */
+juce::Image differences(const juce::Image& a, const juce::Image& b);
+
 /** Compares two PNG files and prints the share of pixels that differ; 0 when neither picture is flat and
-    the share is at most the tolerance. */
-int compareFiles(const juce::File& a, const juce::File& b, double tolerance);
+    the share is at most the tolerance. Writes the differences to a PNG file when one is named. */
+int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
+                 const juce::File& differencesFile);
 } // namespace pictures

@@ -75,6 +75,11 @@ juce::Image capture(void* nativeWindowHandle)
     if (width <= 0 || height <= 0)
         return {};
 
+    // JUCE's windows on Windows repaint on the display's vertical blank, which Wine's DXGI does not report
+    // (its WaitForVBlank is a stub): what they were asked to repaint waits. Windows' own redraw paints the
+    // window and its children afresh, as they stand now.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
     // The screen holds what is shown, the plug-in's own child window included; the window's own device
     // context would leave its children out.
     juce::Image result;
