@@ -184,10 +184,14 @@ check "Windows state restored on Linux plays the same phrase" \
 # The editor in a real window, which Wine draws on the virtual display: opened, resized to 1600 x 800, a sample
 # loaded, the phrase played until its voices are silent, the dark palette, each step captured through GDI.
 # Its last picture must match the Linux host's picture of the same state on the same display: the fonts are
-# embedded, so the layouts agree, and only a small share of pixels (edges of text and curves) may differ.
-"$linux_host" window --sample sample.wav --shots window-linux >>checks.log 2>&1 || true
+# embedded, so the layouts agree, and only a small share of pixels may differ (0.6 % measured: text, whose
+# glyphs Windows places a fraction of a pixel apart from FreeType, and the sample's path, which both hosts
+# open in a short folder outside the checkout, so that it takes the same few pixels wherever that lies).
+window_folder="$(mktemp -d /tmp/tw.XXXXXX)"
+cp sample.wav "$window_folder/"
+"$linux_host" window --sample "$window_folder/sample.wav" --shots window-linux >>checks.log 2>&1 || true
 window_opens() {
-    win window --module "$(winpath "$win_module")" --sample "$(winpath "$work/sample.wav")" \
+    win window --module "$(winpath "$win_module")" --sample "$(winpath "$window_folder/sample.wav")" \
         --shots "$(winpath "$work/window-windows")" >window-windows.txt
     local status=$?
     cat window-windows.txt
@@ -195,7 +199,9 @@ window_opens() {
 }
 check "the window opens, plays, turns dark and closes" window_opens
 check "the window's picture equals Linux's but for at most 1 % of its pixels" \
-    "$linux_host" compare window-linux/5-dark.png window-windows/5-dark.png --tolerance 0.01
+    "$linux_host" compare window-linux/5-dark.png window-windows/5-dark.png --tolerance 0.01 \
+    --out window-differences.png
+rm -rf "$window_folder"
 # The comparison must notice a difference: the light palette against the dark one.
 palettes_differ() { ! "$linux_host" compare window-linux/2-resized.png window-windows/5-dark.png --tolerance 0.01; }
 check "a picture in the other palette does not compare equal" palettes_differ
