@@ -184,7 +184,7 @@ check "Windows state restored on Linux plays the same phrase" \
 # The editor in a real window, which Wine draws on the virtual display: opened, resized to 1600 x 800, a sample
 # loaded, the phrase played until its voices are silent, the dark palette, each step captured through GDI.
 # Its last picture must match the Linux host's picture of the same state on the same display: the fonts are
-# embedded, so the layouts agree, and only a small share of pixels may differ (0.6 % measured: text, whose
+# embedded, so the layouts agree, and only a small share of pixels may differ (0.56 % measured: text, whose
 # glyphs Windows places a fraction of a pixel apart from FreeType, and the sample's path, which both hosts
 # open in a short folder outside the checkout, so that it takes the same few pixels wherever that lies).
 window_folder="$(mktemp -d /tmp/tw.XXXXXX)"
