@@ -10,9 +10,11 @@
 #include "CustomRotary.h"
 #include "CustomShapeButton.h"
 #include "CustomToggleableButton.h"
+#include "DocumentViewer.h"
 #include "EditorLayout.h"
 #include "EditorOverlay.h"
 #include "EditorRules.h"
+#include "FileSelector.h"
 #include "Palette.h"
 #include "PluginProcessor.h"
 #include "Prompt.h"
@@ -81,8 +83,8 @@ public:
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    /** The home page and the feature page the logo and help buttons open. */
-    static const juce::URL homePage, featurePage;
+    /** Shows an embedded document (the read-me for the logo button, the feature page for the help button). */
+    void showDocument(const juce::String& fileName, const char* text, int size);
 
     TovrelAudioProcessor& processor;
     PluginParameters::State& pluginState;
@@ -93,6 +95,9 @@ public:
     bool resetViewOnNextSample = false;
     juce::AudioBuffer<float> recordingBuffer;
     int recordedSamples = 0;
+    /** State "viewStart" and "viewEnd" when the views switched to the recording, for going back to the
+        loaded sample when the recording does not replace it. */
+    std::pair<int, int> viewBeforeRecording{0, 0};
 
     juce::Label tuningLabel{{}, "Tuning"}, attackLabel{{}, "Attack"}, releaseLabel{{}, "Release"},
         playbackLabel{{}, "Playback"}, loopLabel{{}, "Loop"}, masterLabel{{}, "Master"};
@@ -120,7 +125,7 @@ public:
     CustomRotaryAttachment gainAttachment;
     VolumeSliderLookAndFeel gainLookAndFeel;
     EditorOverlay editorOverlay;
-    juce::FilenameComponent fileSelector;
+    FileSelector fileSelector;
     CustomToggleableButton linkSampleButton;
     juce::Label waveformModeLabel{{}, "Waveform Mode"};
     CustomShapeButton playButton;
@@ -155,11 +160,17 @@ public:
     Colors theme = defaultTheme;
     juce::OpenGLContext openGLContext;
     juce::PluginHostType::HostType hostType;
+    /** Where the logo and help buttons show their documents. */
+    std::unique_ptr<DocumentViewer> documentViewer = std::make_unique<SystemDocumentViewer>();
 
 private:
     /** What the enablement rules read, gathered afresh. */
     EditorConditions currentConditions(bool askSelection) const;
     void applyPlates();
+    /** The views draw the processor's sample (none: the empty view), at the State's view when it fits. */
+    void showLoadedSample(bool resetView);
+    /** The views stop drawing a recording that did not become the sample and show the loaded one again. */
+    void leaveRecordingMode();
     void applyDarkMode();
     void showFxChanged();
 

@@ -26,6 +26,10 @@
     the target untouched, when any step fails. */
 bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
 
+/** `file` with ".wav" added when its name does not end in it (in any case): a WAV file under another name is
+    not one the loader recognises. An empty File (a cancelled dialog) stays empty. */
+juce::File withWavExtension(const juce::File& file);
+
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
 {
@@ -88,7 +92,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-    void recordingStarted() override {}
+    void recordingStarted() override { recordingInFlight = true; }
     /** Installs a recording that fits into the plug-in state; a larger one is saved to a WAV file the user
         names and loaded from there. The work runs on the message thread. */
     void recordingFinished(juce::AudioBuffer<float> recording, int sampleRate) override;
@@ -114,9 +118,17 @@ public:
     int visibleSamples() const;
 
     // Sample loading.
+    /** How a load stores the path it opens: the audio callback only tries (when another thread is storing
+        one at that moment, its load fails and the next block asks again); every other caller waits. */
+    enum class PathStore
+    {
+        wait,
+        tryOnly
+    };
     void loadSampleFromPath(
         const juce::String& path, bool resetParameters, const juce::String& expectedHash,
-        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {});
+        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {},
+        PathStore pathStore = PathStore::wait);
     void loadSample(juce::AudioBuffer<float>& buffer, int sampleRate, bool resetParameters,
                     const juce::String& hash);
     void openFileChooser(const juce::String& title, int flags, const FileDialogs::ResultCallback& callback,
@@ -157,6 +169,9 @@ public:
     std::unique_ptr<juce::XmlElement> savedDeviceSettings;
     bool deviceManagerInitialized = false;
     DeviceRecorder deviceRecorder{deviceManager};
+    /** Set when a recording begins, cleared once the recording has become the sample (or started loading
+        from the file it was saved to) or has been dropped: until then the editor keeps drawing it. */
+    std::atomic<bool> recordingInFlight{false};
     PitchDetector pitchDetector;
     /** The editor's look-and-feel; each editor of this processor draws with it, whichever one is the
         process's default. */

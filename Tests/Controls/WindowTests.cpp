@@ -1,28 +1,35 @@
-// What needs a real window (run on a virtual X display): the help line that follows the mouse, and the
-// prompt's keyboard focus.
+// What needs a real window (run on a virtual X display): the help line that follows the mouse, the
+// prompt's keyboard focus, and a button's keyboard shortcut.
 
 #include "ControlRigs.h"
+#include "CustomShapeButton.h"
 #include "Prompt.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 
 #include <dlfcn.h>
 
 namespace
 {
-/** A test program is no JUCE application, so JUCE leaves X's default error handler in place, which ends the
-    process on the harmless errors a display without a window manager gives; this one ignores them. */
-void ignoreXErrors()
+/** Presses or releases a key through the X server as a keyboard does (the XTest extension), so that JUCE sees
+    it held down in between, as its shortcuts ask. */
+void sendKey(unsigned long keysym, bool down)
 {
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-                set([](void*, void*) { return 0; });
-        return true;
-    }();
-    (void)installed;
+    using Display = void;
+    static auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    static auto* xtest = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    ASSERT_NE(x11, nullptr);
+    ASSERT_NE(xtest, nullptr) << "no XTest library";
+    const auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    const auto toKeycode =
+        reinterpret_cast<unsigned char (*)(Display*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+    const auto fakeKey =
+        reinterpret_cast<int (*)(Display*, unsigned, int, unsigned long)>(dlsym(xtest, "XTestFakeKeyEvent"));
+    auto* display = openDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    fakeKey(display, toKeycode(display, keysym), down ? 1 : 0, 0);
+    closeDisplay(display); // flushes the request
 }
 
 struct RecordingDisplay : public CustomHelpTextDisplay
@@ -36,30 +43,13 @@ struct Probe : public CustomComponent
     using CustomComponent::CustomComponent;
 };
 
-/** A window on the desktop, away from where the pointer rests, into which mouse and keys are fed. */
-struct Window : public juce::Component
+/** A window on the desktop, into which mouse and keys are fed. */
+struct Window : public testsupport::DesktopWindow
 {
-    Window()
-    {
-        ignoreXErrors();
-        setBounds(0, 0, 400, 200);
-        addToDesktop(0);
-        setVisible(true);
-        toFront(true);
-        // Focus arrives in several events: all of them are handled before a test moves the focus itself.
-        testsupport::pumpUntil([this] { return getPeer()->isFocused(); });
-        testsupport::pumpMessages(200);
-    }
-    ~Window() override { removeFromDesktop(); }
+    Window() : DesktopWindow(400, 200) {}
 
     /** The mouse moves to `point` in the window, as the window system would report it. */
-    void moveMouseTo(juce::Point<int> point)
-    {
-        getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
-                                    juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-    }
+    void moveMouseTo(juce::Point<int> point) { mouseAt(point); }
 };
 } // namespace
 
@@ -138,4 +128,25 @@ TEST(PromptFocus, TheOpenPromptTakesTheKeysAndGivesThemBackWhenClosed)
 
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ShapeButtonShortcut, AKeyGivenBeforeTheButtonJoinsTheWindowClicksIt)
+{
+    ScopedDefaultLookAndFeel<> installed;
+    Window window;
+    CustomShapeButton button(defaultTheme.foreground, {}, nullptr);
+    button.setWantsKeyboardFocus(false); // the window keeps the focus: the key reaches it, not the button
+    button.addShortcut(juce::KeyPress('p'));
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    window.addAndMakeVisible(button);
+    button.setBounds(10, 10, 40, 40);
+    ASSERT_TRUE(window.getPeer()->isFocused()) << "no keyboard focus on this display";
+
+    sendKey('p', true);
+    testsupport::pumpMessages(100);
+    sendKey('p', false);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return clicks > 0; }, 3000));
+    testsupport::pumpMessages(50);
+    EXPECT_EQ(clicks, 1);
 }

@@ -1,5 +1,9 @@
 #include "ViewTestSupport.h"
 
+#include "TestSupport.h"
+
+#include <dlfcn.h>
+
 namespace testsupport
 {
 juce::File snapshotFolder()
@@ -170,5 +174,45 @@ double RepaintedRegion::share() const
     for (const auto& area : region)
         pixels += (double)area.getWidth() * area.getHeight();
     return pixels / ((double)component.getWidth() * component.getHeight());
+}
+void ignoreXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    static const bool installed = []
+    {
+        if (auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+                set([](void*, void*) { return 0; });
+        return true;
+    }();
+    (void)installed;
+}
+} // namespace testsupport
+
+namespace testsupport
+{
+DesktopWindow::DesktopWindow(int width, int height)
+{
+    ignoreXErrors();
+    setBounds(0, 0, width, height);
+    addToDesktop(0);
+    setVisible(true);
+    toFront(true);
+    // Focus arrives in several events: all of them are handled before a test moves the focus itself.
+    pumpUntil([this] { return getPeer()->isFocused(); });
+    pumpMessages(200);
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    removeFromDesktop();
+}
+
+void DesktopWindow::mouseAt(juce::Point<int> point, juce::ModifierKeys buttons)
+{
+    getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), buttons,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 } // namespace testsupport

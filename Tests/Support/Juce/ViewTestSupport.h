@@ -94,4 +94,23 @@ void clickOn(juce::Component& component);
 
 /** Runs the message loop for up to `milliseconds`, so that posted calls run. */
 void pumpMessages(int milliseconds = 50);
+
+/** For tests with real windows: a test program is no JUCE application, so JUCE leaves X's default error
+    handler in place, which ends the process on the harmless errors a display without a window manager gives;
+    this installs one that ignores them (once). */
+void ignoreXErrors();
+} // namespace testsupport
+
+namespace testsupport
+{
+/** A window on the desktop, away from where the pointer rests, into which the mouse is fed as the window
+    system reports it. Needs an X display (the test programs that use it run on a virtual one). */
+struct DesktopWindow : public juce::Component
+{
+    DesktopWindow(int width, int height);
+    ~DesktopWindow() override;
+
+    /** The mouse at `point` of the window with these buttons held (none: it only moves). */
+    void mouseAt(juce::Point<int> point, juce::ModifierKeys buttons = {});
+};
 } // namespace testsupport
