@@ -59,6 +59,9 @@ public:
     void filenameComponentChanged(juce::FilenameComponent*) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
     void fileDragExit(const juce::StringArray& files) override;
+    /** A restore cancelled the load that asked for the whole sample in view: the next sample keeps its view.
+     */
+    void keepViewForNextSample() { resetViewOnNextSample = false; }
 
     /** The content rectangle: the window less the bands that keep the instrument's proportions. */
     juce::Rectangle<int> getConstrainedBounds() const;
@@ -92,6 +95,9 @@ public:
     bool resetViewOnNextSample = false;
     juce::AudioBuffer<float> recordingBuffer;
     int recordedSamples = 0;
+    /** State "viewStart" and "viewEnd" when the views switched to the recording, for going back to the
+        loaded sample when the recording does not replace it. */
+    std::pair<int, int> viewBeforeRecording{0, 0};
 
     juce::Label tuningLabel{{}, "Tuning"}, attackLabel{{}, "Attack"}, releaseLabel{{}, "Release"},
         playbackLabel{{}, "Playback"}, loopLabel{{}, "Loop"}, masterLabel{{}, "Master"};
@@ -161,6 +167,10 @@ private:
     /** What the enablement rules read, gathered afresh. */
     EditorConditions currentConditions(bool askSelection) const;
     void applyPlates();
+    /** The views draw the processor's sample (none: the empty view), at the State's view when it fits. */
+    void showLoadedSample(bool resetView);
+    /** The views stop drawing a recording that did not become the sample and show the loaded one again. */
+    void leaveRecordingMode();
     void applyDarkMode();
     void showFxChanged();
 

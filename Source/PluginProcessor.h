@@ -26,6 +26,10 @@
     the target untouched, when any step fails. */
 bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
 
+/** `file` with ".wav" added when its name does not end in it (in any case): a WAV file under another name is
+    not one the loader recognises. An empty File (a cancelled dialog) stays empty. */
+juce::File withWavExtension(const juce::File& file);
+
 /** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
 class CustomSynthesizer : public juce::Synthesiser
 {
@@ -88,7 +92,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-    void recordingStarted() override {}
+    void recordingStarted() override { recordingInFlight = true; }
     /** Installs a recording that fits into the plug-in state; a larger one is saved to a WAV file the user
         names and loaded from there. The work runs on the message thread. */
     void recordingFinished(juce::AudioBuffer<float> recording, int sampleRate) override;
@@ -114,9 +118,17 @@ public:
     int visibleSamples() const;
 
     // Sample loading.
+    /** How a load stores the path it opens: the audio callback only tries (when another thread is storing
+        one at that moment, its load fails and the next block asks again); every other caller waits. */
+    enum class PathStore
+    {
+        wait,
+        tryOnly
+    };
     void loadSampleFromPath(
         const juce::String& path, bool resetParameters, const juce::String& expectedHash,
-        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {});
+        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {},
+        PathStore pathStore = PathStore::wait);
     void loadSample(juce::AudioBuffer<float>& buffer, int sampleRate, bool resetParameters,
                     const juce::String& hash);
     void openFileChooser(const juce::String& title, int flags, const FileDialogs::ResultCallback& callback,
@@ -174,6 +186,9 @@ public:
     std::unique_ptr<juce::XmlElement> savedDeviceSettings;
     bool deviceManagerInitialized = false;
     DeviceRecorder deviceRecorder{deviceManager};
+    /** Set when a recording begins, cleared once the recording has become the sample (or started loading
+        from the file it was saved to) or has been dropped: until then the editor keeps drawing it. */
+    std::atomic<bool> recordingInFlight{false};
     PitchDetector pitchDetector;
     /** The editor's look-and-feel; each editor of this processor draws with it, whichever one is the
         process's default. */
@@ -191,15 +206,31 @@ private:
     juce::CriticalSection sampleWriteLock;
     /** Changes with every sample installed (under sampleWriteLock). */
     juce::uint32 sampleGeneration = 0;
-    /** The loaded sample's "File Path" and "Using File Reference" while a restore has stored its own but not
-        installed its sample (still loading, a file to locate, or one that did not load): saves write these,
-       so that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the
-       restore's apply step, by every installation, and as soon as anyone but the restore itself stores
-       either field: from then on a save writes the fields as they stand (under sampleWriteLock). */
-    struct PendingRestore
+    /** The sample fields a save writes, and the WAV bytes it embeds when they come from a saved block. */
+    struct SavedSample
     {
         juce::String filePath;
         bool usingFileReference = false;
+        juce::String hash;
+        int viewStart = 0, viewEnd = 0, sampleStart = 0, sampleEnd = 0, loopStart = 0, loopEnd = 0;
+        /** The embedded WAV file as the restored block held it; null for a file reference. */
+        std::shared_ptr<const juce::MemoryBlock> wav;
+    };
+    /** What saves write while a restore has stored its own "File Path" and "Using File Reference" but not
+        installed its sample (still loading, a file to locate, one that did not load, a dialog that was
+        cancelled or could not be shown), so that a save never pairs one sample's path with another's hash,
+        bounds or audio. Cleared by the restore's apply step, by every installation, and as soon as anyone
+        but the restore itself stores either field: from then on a save writes the fields as they stand
+        (under sampleWriteLock). */
+    struct PendingRestore
+    {
+        /** The sample the restored block brought: saves write it (its WAV bytes when it embedded one, its
+            path and reference flag when it referenced a file) until it is installed or replaced. */
+        std::optional<SavedSample> restored;
+        /** Without one (no sample, or an embedded part that does not open), the loaded sample stays and is
+            saved with its own path and reference flag. */
+        juce::String loadedFilePath;
+        bool loadedUsingFileReference = false;
     };
     std::optional<PendingRestore> pendingRestore;
     /** Set while a restore stores its own "File Path" and "Using File Reference" (under sampleWriteLock). */
@@ -218,6 +249,12 @@ private:
     };
     RestoredFieldWatcher restoredFieldWatcher{*this};
     void restoredFieldChanged();
+    /** Starts a restore: loads still running are dropped and install nothing, nor does the completion of
+        one that has already finished; a view reset they asked for is forgotten. Returns the restore's
+        generation. */
+    juce::uint32 beginRestore();
+    /** The sample fields a save writes now (under sampleWriteLock). */
+    SavedSample sampleToSave();
     /** Counts restores: a load that completes after a later restore began installs nothing. */
     std::atomic<juce::uint32> restoreGeneration{0};
     /** Expires with the processor: work posted to the message thread checks it first. */

@@ -2,6 +2,7 @@
 // through the real loader and the real state save and restore, with the file dialogs scripted.
 
 #include "EditorRig.h"
+#include "FakeReaperHost.h"
 
 namespace
 {
@@ -169,6 +170,43 @@ TEST(Link, ARecordingLinkedToAFileRestoresWithoutAskingAndKeepsItsBounds)
     EXPECT_TRUE(restored->pluginState.usingFileReference.load());
 }
 
+TEST(Link, LinkingARecordingLetsItsVoicesPlayOnAndLeavesTheTrackAlone)
+{
+    FilesRig rig;
+    testsupport::fakereaper::FakeHost host;
+    rig.processor->setIHostApplication(host.context());
+    testsupport::fakereaper::AttributeList channel(1);
+    ASSERT_EQ(rig.processor->reaperExtensions.setChannelContextInfos(&channel), Steinberg::kResultOk);
+    installRecording(rig);
+    const auto trackString = host.string(0, "P_EXT:FILE");
+    const auto writes = host.writes().size();
+    const auto sound = computeSampleHash(rig.processor->sampleBuffer);
+
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    rig.processor->processBlock(block, midi);
+    EditorRig::click(rig.editor->playButton);
+    rig.processor->processBlock(block, midi);
+    const auto playing = [&]
+    {
+        return std::any_of(rig.processor->samplerVoices.begin(), rig.processor->samplerVoices.end(),
+                           [](const CustomSamplerVoice* v) { return v->getPlayhead().playing; });
+    };
+    ASSERT_TRUE(playing());
+
+    rig.dialogs->answers.add(rig.temp.file("linked.wav"));
+    EditorRig::click(rig.editor->linkSampleButton);
+    rig.settle();
+    ASSERT_TRUE(rig.processor->pluginState.usingFileReference.load());
+
+    rig.processor->processBlock(block, midi);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(computeSampleHash(rig.processor->sampleBuffer), sound);
+    EXPECT_EQ(host.string(0, "P_EXT:FILE"), trackString);
+    EXPECT_EQ(host.writes().size(), writes);
+    EXPECT_EQ(rig.editor->currentSampleHash, rig.processor->pluginState.sampleHash.load());
+}
+
 TEST(Link, AFileThatCannotBeWrittenIsReportedAndLinksNothing)
 {
     FilesRig rig;
@@ -207,4 +245,28 @@ TEST(Link, ASampleWithAFileLinksAndUnlinksWithoutADialog)
     EXPECT_FALSE(rig.processor->pluginState.usingFileReference.load());
     EXPECT_TRUE(rig.dialogs->titles.isEmpty());
 }
+TEST(Drop, AProjectOpenedWhileADroppedFileLoadsKeepsItsOwnView)
+{
+    auto source = testsupport::makeProcessor();
+    auto audio = testsupport::makeSignal(2, 6000, 48000.0, 4);
+    source->loadSample(audio, 48000, true, "");
+    source->pluginState.viewStart.store(1000);
+    source->pluginState.viewEnd.store(2500);
+    juce::MemoryBlock project;
+    source->getStateInformation(project);
+    const auto projectHash = source->pluginState.sampleHash.load();
+
+    FilesRig rig;
+    rig.editor->filesDropped({rig.writeTone("tone.wav").getFullPathName()}, 10, 10);
+    // The project arrives before the dropped file is read, and replaces it.
+    rig.processor->setStateInformation(project.getData(), (int)project.getSize());
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return rig.processor->pluginState.sampleHash.load() == projectHash; }));
+    rig.settle();
+
+    EXPECT_EQ(rig.processor->pluginState.viewStart.load(), 1000);
+    EXPECT_EQ(rig.processor->pluginState.viewEnd.load(), 2500);
+    EXPECT_FALSE(rig.editor->resetViewOnNextSample);
+}
+
 } // namespace
