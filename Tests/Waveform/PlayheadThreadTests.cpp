@@ -58,3 +58,61 @@ TEST(PlayheadThreads, TheViewsPaintPlayingVoicesWhileTheAudioThreadRendersThem)
     EXPECT_GT(framesWithPlayheads, 0);
 }
 } // namespace
+
+namespace
+{
+// A host prepares again (another block size) on a thread of its own while the window is open: the pool is
+// rebuilt under the views, which go on reading it, and the voices it replaced are deleted on the message
+// thread meanwhile.
+TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
+{
+    ViewRig rig;
+    rig.setParameter(PluginParameters::IS_LOOPING, 1.0f);
+    rig.play({50, 57, 64});
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> preparations{0};
+    std::thread host(
+        [&]
+        {
+            const int sizes[] = {64, 1024, 128, 512, 256};
+            for (int i = 0; !stop.load(); ++i)
+            {
+                const int size = sizes[i % 5];
+                rig.processor->prepareToPlay(48000.0, size);
+                // The host plays on between preparations.
+                juce::AudioBuffer<float> out(2, size);
+                juce::MidiBuffer midi;
+                midi.addEvent(juce::MidiMessage::noteOn(1, 40 + i % 30, 0.9f), 0);
+                for (int block = 0; block < 4; ++block)
+                {
+                    rig.processor->processBlock(out, midi);
+                    midi.clear();
+                }
+                preparations.store(i + 1);
+            }
+        });
+
+    int readings = 0;
+    const auto until = juce::Time::getMillisecondCounter() + 500;
+    while (juce::Time::getMillisecondCounter() < until || preparations.load() < 4)
+    {
+        rig.render();
+        int voices = 0;
+        for (auto* voice : rig.processor->samplerVoices)
+            voices += voice->getPlayhead().playing ? 1 : 1;
+        EXPECT_EQ(voices, TovrelAudioProcessor::MAX_VOICES);
+        rig.processor->haltVoices();
+        testsupport::pumpMessages(1); // deletes the voices a preparation replaced
+        ++readings;
+    }
+    stop.store(true);
+    host.join();
+    testsupport::pumpMessages(10);
+
+    // The other tests of this program expect the processor as it was built.
+    rig.processor->prepareToPlay(48000.0, 512);
+    EXPECT_GE(preparations.load(), 4);
+    EXPECT_GT(readings, 4);
+}
+} // namespace
