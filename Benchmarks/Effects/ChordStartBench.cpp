@@ -3,15 +3,13 @@
 // four effects up (the reverb makes its delay lines), and all of it renders. Only that block is timed; the
 // chord is halted between iterations.
 //
-// Counters: "block_ms" is the block's duration (128 frames at 48 kHz); "share_of_block" is the mean time of
-// the block against that duration (1 = the whole block's time budget on one core).
+// Counters: "block_ms" is the block's duration (128 frames at 48 kHz); "share_of_block" is the block's CPU
+// time against that duration (1 = the block's whole time budget on one core).
 //
 //   cmake --build build --target effects_bench && build/Benchmarks/Effects/effects_bench
 //   --benchmark_filter=ChordStart
 
 #include "VoiceBench.h"
-
-#include <chrono>
 
 namespace
 {
@@ -57,23 +55,20 @@ void BM_ChordStartBlock(benchmark::State& state)
         return;
     }
 
-    double total = 0.0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
         processor.processBlock(out, chord);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
-        total += elapsed.count();
         benchmark::DoNotOptimize(out.getReadPointer(0));
+        state.PauseTiming();
         processor.haltVoices();
+        state.ResumeTiming();
     }
 
     const double blockSeconds = frames / rate;
     state.counters["block_ms"] = blockSeconds * 1000.0;
-    state.counters["share_of_block"] =
-        state.iterations() > 0 ? total / (double)state.iterations() / blockSeconds : 0.0;
+    state.counters["share_of_block"] = benchmark::Counter(
+        blockSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_ChordStartBlock)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChordStartBlock)->Unit(benchmark::kMicrosecond);
 } // namespace
