@@ -306,20 +306,32 @@ struct MappingCase
     std::vector<float> expected; // per output channel
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChannelMapping : public ::testing::TestWithParam<MappingCase>
 {
+protected:
+    /** The case's constant sample loaded at unit speed, "Mono Output" as the case has it. */
+    void load(EngineRig& rig) const
+    {
+        const auto& c = GetParam();
+        const int numChannels = (int)c.voiceChannels.size();
+        juce::AudioBuffer<float> sample(numChannels, 60000);
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
+        rig.load(sample, UNIT_SAMPLE_RATE);
+        rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    }
 };
 
 TEST_P(ChannelMapping, SpreadsOrAveragesTheSampleChannels)
 {
     const auto& c = GetParam();
     EngineRig rig(UNIT_OUTPUT_RATE);
-    const int numChannels = (int)c.voiceChannels.size();
-    juce::AudioBuffer<float> sample(numChannels, 60000);
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
-    rig.load(sample, UNIT_SAMPLE_RATE);
-    rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    load(rig);
     rig.noteOn(UNIT_NOTE);
     const auto out = rig.render(200, c.outputChannels);
     for (int j = 0; j < c.outputChannels; ++j)
@@ -332,12 +344,7 @@ TEST_P(ChannelMapping, AStolenNotesFadeReachesTheSameOutputs)
 {
     const auto& c = GetParam();
     EngineRig rig(UNIT_OUTPUT_RATE);
-    const int numChannels = (int)c.voiceChannels.size();
-    juce::AudioBuffer<float> sample(numChannels, 60000);
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
-    rig.load(sample, UNIT_SAMPLE_RATE);
-    rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    load(rig);
     rig.noteOn(UNIT_NOTE, 1.0f, 1);
     rig.render(128, c.outputChannels);
     rig.noteOn(UNIT_NOTE, 1.0f, 2); // the only voice is stolen

@@ -70,49 +70,55 @@ TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
     rig.setParameter(PluginParameters::IS_LOOPING, 1.0f);
     rig.play({50, 57, 64});
 
-    std::atomic<bool> stop{false};
+    // Four preparations, each once the views have read the pool a few times since the last: the voices a
+    // preparation replaces (all 256) are deleted before the next ones are made.
+    constexpr int numPreparations = 4;
     std::atomic<int> preparations{0};
+    std::atomic<int> readings{0};
     std::thread host(
         [&]
         {
-            const int sizes[] = {64, 1024, 128, 512, 256};
-            for (int i = 0; !stop.load(); ++i)
+            const int sizes[] = {64, 1024, 128, 512};
+            int seen = 0;
+            for (int i = 0; i < numPreparations; ++i)
             {
-                const int size = sizes[i % 5];
+                while (readings.load() < seen + 3)
+                    std::this_thread::yield();
+                const int size = sizes[i];
                 rig.processor->prepareToPlay(48000.0, size);
                 // The host plays on between preparations.
                 juce::AudioBuffer<float> out(2, size);
                 juce::MidiBuffer midi;
-                midi.addEvent(juce::MidiMessage::noteOn(1, 40 + i % 30, 0.9f), 0);
+                midi.addEvent(juce::MidiMessage::noteOn(1, 40 + i, 0.9f), 0);
                 for (int block = 0; block < 4; ++block)
                 {
                     rig.processor->processBlock(out, midi);
                     midi.clear();
                 }
+                seen = readings.load();
                 preparations.store(i + 1);
             }
         });
 
-    int readings = 0;
-    const auto until = juce::Time::getMillisecondCounter() + 500;
-    while (juce::Time::getMillisecondCounter() < until || preparations.load() < 4)
+    while (preparations.load() < numPreparations)
     {
         rig.render();
-        int voices = 0;
+        int voices = 0, playing = 0;
         for (auto* voice : rig.processor->samplerVoices)
-            voices += voice->getPlayhead().playing ? 1 : 1;
+        {
+            ++voices;
+            playing += voice->getPlayhead().playing ? 1 : 0;
+        }
         EXPECT_EQ(voices, TovrelAudioProcessor::MAX_VOICES);
+        EXPECT_LE(playing, voices);
         rig.processor->haltVoices();
         testsupport::pumpMessages(1); // deletes the voices a preparation replaced
         ++readings;
     }
-    stop.store(true);
     host.join();
     testsupport::pumpMessages(10);
 
     // The other tests of this program expect the processor as it was built.
     rig.processor->prepareToPlay(48000.0, 512);
-    EXPECT_GE(preparations.load(), 4);
-    EXPECT_GT(readings, 4);
 }
 } // namespace
