@@ -191,7 +191,7 @@ void CustomLookAndFeel::drawComboBox(juce::Graphics& g, int, int, bool isButtonD
     const auto h = (float)box.getHeight();
     auto arrowArea = comboArrowArea(box).reduced(0.272f * h, 0.321f * h);
     if (isButtonDown)
-        arrowArea = arrowArea.reduced(0.0f, 0.05f * arrowArea.getHeight());
+        arrowArea = arrowArea.reduced(0.05f * arrowArea.getHeight());
 
     juce::Path chevron;
     chevron.startNewSubPath(arrowArea.getTopLeft());

@@ -21,6 +21,7 @@ void CustomShapeButton::applyColour()
 
 void CustomShapeButton::parentHierarchyChanged()
 {
+    juce::ShapeButton::parentHierarchyChanged(); // where the keyboard shortcuts follow the window
     applyColour();
 }
 

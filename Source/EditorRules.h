@@ -19,8 +19,6 @@ struct EditorConditions
     bool boundsAreWaveform() const;
     /** Waveform mode: short bounds while nothing else claims the waveform editor. */
     bool waveform() const { return boundsAreWaveform() && !busy(); }
-    /** The pill over the waveform editor (a region selection does not hide it). */
-    bool waveformPill() const { return boundsAreWaveform() && !recordRequested; }
 };
 
 /** The four groups of controls whose enablement follows the conditions. */

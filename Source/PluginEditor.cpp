@@ -44,9 +44,6 @@ juce::String envelopeTimeText(double value)
 }
 } // namespace
 
-const juce::URL TovrelAudioProcessorEditor::homePage{"https://vorlenti.invalid/tovrel"};
-const juce::URL TovrelAudioProcessorEditor::featurePage{"https://vorlenti.invalid/tovrel/features"};
-
 TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     : juce::AudioProcessorEditor(p), processor(p), pluginState(p.pluginState),
       uiDummyParam(p.apvts.getParameter(State::UI_DUMMY_PARAM), juce::PluginHostType().type),
@@ -248,11 +245,15 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     addAndMakeVisible(pinButton);
     addChildComponent(fxChain);
 
-    logoButton.onClick = [] { homePage.launchInDefaultBrowser(); };
+    // The project's documents travel inside the module. They are Markdown, which reads well as the plain text
+    // it is, and every system has a viewer for that.
+    logoButton.onClick = [this]
+    { showDocument("Tovrel README.txt", BinaryData::README_md, BinaryData::README_mdSize); };
     logoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     logoButton.setHelpText("Tovrel v" + juce::String(TOVREL_VERSION_STRING));
     addAndMakeVisible(logoButton);
-    helpButton.onClick = [] { featurePage.launchInDefaultBrowser(); };
+    helpButton.onClick = [this]
+    { showDocument("Tovrel FEATURES.txt", BinaryData::FEATURES_md, BinaryData::FEATURES_mdSize); };
     helpButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     helpButton.setHelpText("More help");
     addAndMakeVisible(helpButton);
@@ -316,6 +317,11 @@ TovrelAudioProcessorEditor::~TovrelAudioProcessorEditor()
     gainSlider.setLookAndFeel(nullptr);
     fileSelector.removeListener(this);
     setLookAndFeel(nullptr);
+}
+
+void TovrelAudioProcessorEditor::showDocument(const juce::String& fileName, const char* text, int size)
+{
+    documentViewer->show(fileName, juce::String::fromUTF8(text, size));
 }
 
 Colors TovrelAudioProcessorEditor::getTheme() const
@@ -414,6 +420,7 @@ void TovrelAudioProcessorEditor::lookAndFeelChanged()
                                   &deviceSettingsButton,
                                   &fitButton,
                                   &pinButton,
+                                  &sampleNavigator,
                                   &preFxButton,
                                   &showFxButton};
     for (auto* component : onPanel)

@@ -10,9 +10,11 @@
 #include "CustomRotary.h"
 #include "CustomShapeButton.h"
 #include "CustomToggleableButton.h"
+#include "DocumentViewer.h"
 #include "EditorLayout.h"
 #include "EditorOverlay.h"
 #include "EditorRules.h"
+#include "FileSelector.h"
 #include "Palette.h"
 #include "PluginProcessor.h"
 #include "Prompt.h"
@@ -78,8 +80,8 @@ public:
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    /** The home page and the feature page the logo and help buttons open. */
-    static const juce::URL homePage, featurePage;
+    /** Shows an embedded document (the read-me for the logo button, the feature page for the help button). */
+    void showDocument(const juce::String& fileName, const char* text, int size);
 
     TovrelAudioProcessor& processor;
     PluginParameters::State& pluginState;
@@ -117,7 +119,7 @@ public:
     CustomRotaryAttachment gainAttachment;
     VolumeSliderLookAndFeel gainLookAndFeel;
     EditorOverlay editorOverlay;
-    juce::FilenameComponent fileSelector;
+    FileSelector fileSelector;
     CustomToggleableButton linkSampleButton;
     juce::Label waveformModeLabel{{}, "Waveform Mode"};
     CustomShapeButton playButton;
@@ -152,6 +154,8 @@ public:
     Colors theme = defaultTheme;
     juce::OpenGLContext openGLContext;
     juce::PluginHostType::HostType hostType;
+    /** Where the logo and help buttons show their documents. */
+    std::unique_ptr<DocumentViewer> documentViewer = std::make_unique<SystemDocumentViewer>();
 
 private:
     /** What the enablement rules read, gathered afresh. */

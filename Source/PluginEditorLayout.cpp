@@ -86,7 +86,43 @@ void TovrelAudioProcessorEditor::resized()
     repaint();
 }
 
-void TovrelAudioProcessorEditor::applyPlates() {}
+void TovrelAudioProcessorEditor::applyPlates()
+{
+    // The plates scale with the content: outlines, corners and the room around each icon are units too.
+    const auto& L = layout;
+    using Corners = CustomToggleableButton::Corners;
+    using Insets = CustomToggleableButton::Insets;
+    const auto around = [](float inset) { return Insets{inset, inset, inset, inset}; };
+    const auto plate =
+        [](CustomToggleableButton& button, float outline, float corner, Corners corners, Insets insets)
+    {
+        button.outlineThickness = outline;
+        button.cornerSize = corner;
+        button.roundedCorners = corners;
+        button.iconInsets = insets;
+        button.repaint();
+    };
+    const Corners all, leftEnd{true, false, true, false}, rightEnd{false, true, false, true};
+    const float outline = L.u(2.5), corner = L.u(6);
+
+    plate(lofiButton, outline, corner, all, around(L.u(12)));
+    // The three loop toggles read as one segmented control: rounded outer ends, a square middle.
+    plate(loopStartButton, outline, corner, leftEnd, {L.u(8), L.u(4), L.u(7.5), L.u(7.5)});
+    plate(loopButton, outline, 0.0f, all, around(L.u(13)));
+    plate(loopEndButton, outline, corner, rightEnd, {L.u(4), L.u(8), L.u(7.5), L.u(7.5)});
+    plate(monoButton, outline, corner, all, around(L.u(12)));
+    plate(preFxButton, outline, corner, all, around(L.u(11)));
+    plate(linkSampleButton, 0.0f, L.u(5), all, around(L.u(3)));
+    plate(pinButton, 0.0f, L.u(5), all, around(L.u(5)));
+
+    // The effects button keeps its plate and only narrows its label to the footer's middle.
+    showFxButton.iconInsets = {0.0f, 0.0f, (float)L.R(19), (float)L.R(19)};
+    showFxButton.repaint();
+
+    playbackModeButton.outlineThickness = outline;
+    playbackModeButton.cornerSize = corner;
+    playbackModeButton.repaint();
+}
 
 void TovrelAudioProcessorEditor::paint(juce::Graphics& g)
 {

@@ -9,8 +9,9 @@ Prompt::Prompt()
 void Prompt::openPrompt(const juce::Array<juce::Component*>& components,
                         const std::function<void()>& callback)
 {
-    // The close action of the open prompt may itself open it again: each action runs before the next opens.
-    while (isOpen)
+    // The open prompt's action runs first. When that action opens the prompt again, this opening replaces
+    // that one, whose action is dropped: running it could open the prompt once more, and so on without end.
+    if (isOpen)
         closePrompt();
 
     onClose = callback;

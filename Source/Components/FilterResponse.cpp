@@ -196,8 +196,7 @@ void FilterResponse::mouseUp(const juce::MouseEvent&)
 
 void FilterResponse::mouseDoubleClick(const juce::MouseEvent& event)
 {
-    if (!isEnabled())
-        return;
+    // Also while the equaliser is off: a reset needs no drag, and the cutoff is ready when it is switched on.
     const int part = getClosestPartInRange(event.getMouseDownX(), event.getMouseDownY());
     if (part == NONE)
         return;

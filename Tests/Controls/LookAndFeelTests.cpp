@@ -426,6 +426,35 @@ TEST(ComboBoxText, EditableOnDoubleClickOnlyAndCutWithAnEllipsis)
     EXPECT_FLOAT_EQ(label->getFont().getHeight(), 0.73f * 30.0f);
 }
 
+TEST(ComboBoxArrow, ThePressedChevronShrinksByAOneTwentiethOfItsHeightOnEverySide)
+{
+    // A box 100 high: the chevron's rectangle is 64.1 x 35.8, so a press takes 1.79 px off each side.
+    CustomLookAndFeel lookAndFeel;
+    juce::ComboBox box;
+    box.setSize(400, 100);
+    const auto drawn = [&](bool down)
+    {
+        juce::Image image(juce::Image::ARGB, 400, 100, true);
+        juce::Graphics g(image);
+        lookAndFeel.drawComboBox(g, 400, 100, down, 0, 0, 0, 0, box);
+        testsupport::writeSnapshot(image, down ? "combo-arrow-pressed" : "combo-arrow");
+        // The ink's extent: pixels at least half covered.
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() >= 128)
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                        : ink.getUnion(juce::Rectangle<int>(x, y, 1, 1));
+        return ink;
+    };
+    const auto normal = drawn(false), pressed = drawn(true);
+    const float side = 0.05f * (100.0f - 2.0f * 32.1f);
+    EXPECT_NEAR(normal.getWidth() - pressed.getWidth(), 2.0f * side, 1.0f);
+    EXPECT_NEAR(normal.getHeight() - pressed.getHeight(), 2.0f * side, 1.0f);
+    EXPECT_NEAR(normal.getCentreX(), pressed.getCentreX(), 1);
+    EXPECT_NEAR(normal.getCentreY(), pressed.getCentreY(), 1);
+}
+
 TEST(ZeroSize, ControlsOfNoSizeDrawNothingAndDoNotFail)
 {
     ScopedDefaultLookAndFeel<> installed;

@@ -190,19 +190,32 @@ TEST(PromptCloseActions, AnActionThatOpensThePromptAgainKeepsItsOwnAction)
     rig.prompt.closePrompt();
     EXPECT_EQ(reopenedClosed, 1) << "the reopening's action was kept";
     EXPECT_FALSE(rig.prompt.isPromptOpen());
+}
 
-    // Opening over an open prompt whose action opens it again: both earlier actions run, the newest stays.
+TEST(PromptCloseActions, OpeningOverAnActionThatAlwaysReopensRunsItOnce)
+{
+    PromptRig rig;
+    // An action that opens the prompt again with itself, as often as it is run (bounded here, so that a
+    // prompt that kept closing would end the test rather than hang it).
+    int runs = 0;
+    std::function<void()> reopen = [&]
+    {
+        if (++runs < 1000)
+            rig.prompt.openPrompt({}, reopen);
+    };
+    rig.prompt.openPrompt({}, reopen);
+
     juce::StringArray log;
-    rig.prompt.openPrompt({},
-                          [&]
-                          {
-                              log.add("a");
-                              rig.prompt.openPrompt({}, [&] { log.add("c"); });
-                          });
-    rig.prompt.openPrompt({}, [&] { log.add("b"); });
-    EXPECT_EQ(log, (juce::StringArray{"a", "c"}));
+    rig.prompt.openPrompt({&rig.waveform}, [&] { log.add("new"); });
+    EXPECT_EQ(runs, 1) << "the open prompt's action runs once; the opening it made is replaced";
+    EXPECT_TRUE(rig.prompt.isPromptOpen());
+    EXPECT_FALSE(rig.prompt.hitTest(rig.inPrompt({300, 180}).x, rig.inPrompt({300, 180}).y))
+        << "the new opening's highlighted component";
+
     rig.prompt.closePrompt();
-    EXPECT_EQ(log, (juce::StringArray{"a", "c", "b"}));
+    EXPECT_EQ(log, juce::StringArray{"new"});
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(rig.prompt.isPromptOpen());
 }
 
 TEST(PromptLooks, TheVeilCoversAllButTheHighlightedWithTheCloseMarkTopRight)

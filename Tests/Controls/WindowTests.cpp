@@ -1,7 +1,8 @@
-// What needs a real window (run on a virtual X display): the help line that follows the mouse, and the
-// prompt's keyboard focus.
+// What needs a real window (run on a virtual X display): the help line that follows the mouse, the
+// prompt's keyboard focus, and a button's keyboard shortcut.
 
 #include "ControlRigs.h"
+#include "CustomShapeButton.h"
 #include "Prompt.h"
 #include "TestSupport.h"
 
@@ -9,20 +10,25 @@
 
 namespace
 {
-/** A test program is no JUCE application, so JUCE leaves X's default error handler in place, which ends the
-    process on the harmless errors a display without a window manager gives; this one ignores them. */
-void ignoreXErrors()
+/** Presses or releases a key through the X server as a keyboard does (the XTest extension), so that JUCE sees
+    it held down in between, as its shortcuts ask. */
+void sendKey(unsigned long keysym, bool down)
 {
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    static const bool installed = []
-    {
-        if (auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
-                set([](void*, void*) { return 0; });
-        return true;
-    }();
-    (void)installed;
+    using Display = void;
+    static auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    static auto* xtest = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_GLOBAL);
+    ASSERT_NE(x11, nullptr);
+    ASSERT_NE(xtest, nullptr) << "no XTest library";
+    const auto openDisplay = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    const auto closeDisplay = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+    const auto toKeycode =
+        reinterpret_cast<unsigned char (*)(Display*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+    const auto fakeKey =
+        reinterpret_cast<int (*)(Display*, unsigned, int, unsigned long)>(dlsym(xtest, "XTestFakeKeyEvent"));
+    auto* display = openDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    fakeKey(display, toKeycode(display, keysym), down ? 1 : 0, 0);
+    closeDisplay(display); // flushes the request
 }
 
 struct RecordingDisplay : public CustomHelpTextDisplay
@@ -41,7 +47,7 @@ struct Window : public juce::Component
 {
     Window()
     {
-        ignoreXErrors();
+        testsupport::ignoreXErrors();
         setBounds(0, 0, 400, 200);
         addToDesktop(0);
         setVisible(true);
@@ -138,4 +144,25 @@ TEST(PromptFocus, TheOpenPromptTakesTheKeysAndGivesThemBackWhenClosed)
 
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ShapeButtonShortcut, AKeyGivenBeforeTheButtonJoinsTheWindowClicksIt)
+{
+    ScopedDefaultLookAndFeel<> installed;
+    Window window;
+    CustomShapeButton button(defaultTheme.foreground, {}, nullptr);
+    button.setWantsKeyboardFocus(false); // the window keeps the focus: the key reaches it, not the button
+    button.addShortcut(juce::KeyPress('p'));
+    int clicks = 0;
+    button.onClick = [&] { ++clicks; };
+    window.addAndMakeVisible(button);
+    button.setBounds(10, 10, 40, 40);
+    ASSERT_TRUE(window.getPeer()->isFocused()) << "no keyboard focus on this display";
+
+    sendKey('p', true);
+    testsupport::pumpMessages(100);
+    sendKey('p', false);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return clicks > 0; }, 3000));
+    testsupport::pumpMessages(50);
+    EXPECT_EQ(clicks, 1);
 }

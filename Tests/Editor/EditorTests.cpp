@@ -1,7 +1,10 @@
 // The editor built from the processor without a display: its size rules, its look-and-feel and palette (also
 // with a second instance open), its bindings to the parameters, and snapshots of the whole window.
 
+#include "BinaryData.h"
 #include "EditorRig.h"
+
+#include <thread>
 
 namespace
 {
@@ -228,6 +231,113 @@ TEST(Bindings, ShowingTheEffectsGrowsAWindowWhoseContentFillsItsHeight)
     EditorRig::click(rig.editor->showFxButton);
     EXPECT_EQ(rig.editor->getHeight(), 1200);
     EXPECT_TRUE(rig.editor->fxChain.isVisible());
+}
+
+TEST(Bindings, TheEffectsButtonsHelpFollowsTheStateFromTheFirstFrame)
+{
+    for (const bool shown : {false, true})
+    {
+        EditorRig rig([&](TovrelAudioProcessor& p) { p.pluginState.showFx.store(shown); });
+        auto& editor = *rig.editor;
+        const auto expected = shown ? "Hide the effects chain" : "Show the effects chain";
+        // What the help line shows with the mouse over the button, before any tick or click.
+        editor.mouseMove(testsupport::mouseEventAt(editor.showFxButton, {5.0f, 5.0f}, {}));
+        EXPECT_EQ(editor.helpLabel.getText(), expected) << shown;
+
+        // The host restores the other setting (from a thread of its own): the text follows.
+        std::thread([&] { rig.processor->pluginState.showFx.store(!shown); }).join();
+        ASSERT_TRUE(testsupport::pumpUntil([&] { return editor.showFxButton.getToggleState() != shown; }));
+        editor.mouseMove(testsupport::mouseEventAt(editor.showFxButton, {5.0f, 5.0f}, {}));
+        EXPECT_EQ(editor.helpLabel.getText(), shown ? "Show the effects chain" : "Hide the effects chain");
+    }
+}
+
+/** Records the documents the window would show. */
+struct RecordedDocuments : public DocumentViewer
+{
+    bool show(const juce::String& fileName, const juce::String& text) override
+    {
+        shown.emplace_back(fileName, text);
+        return true;
+    }
+    std::vector<std::pair<juce::String, juce::String>> shown;
+};
+
+TEST(Documents, TheLogoShowsTheReadMeAndHelpTheFeaturePageFromTheModule)
+{
+    EditorRig rig;
+    auto recorded = std::make_unique<RecordedDocuments>();
+    auto& shown = recorded->shown;
+    rig.editor->documentViewer = std::move(recorded);
+
+    EditorRig::click(rig.editor->logoButton);
+    EditorRig::click(rig.editor->helpButton);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, "Tovrel README.txt");
+    EXPECT_EQ(shown[0].second, juce::String::fromUTF8(BinaryData::README_md, BinaryData::README_mdSize));
+    EXPECT_TRUE(shown[0].second.startsWith("# Tovrel"));
+    EXPECT_EQ(shown[1].first, "Tovrel FEATURES.txt");
+    EXPECT_EQ(shown[1].second, juce::String::fromUTF8(BinaryData::FEATURES_md, BinaryData::FEATURES_mdSize));
+}
+
+TEST(Documents, WithoutADisplayNothingIsWrittenOrOpened)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        GTEST_SKIP() << "a display is attached";
+    const auto file = SystemDocumentViewer::folder().getChildFile("Tovrel headless check.txt");
+    file.deleteFile();
+    EXPECT_FALSE(SystemDocumentViewer().show(file.getFileName(), "text"));
+    EXPECT_FALSE(file.exists());
+}
+
+TEST(Palette, EveryControlOnAPanelIsVeiledInThePanelsColour)
+{
+    EditorRig rig;
+    auto& e = *rig.editor;
+    const juce::Component* onPanel[] = {&e.tuningLabel,
+                                        &e.attackLabel,
+                                        &e.releaseLabel,
+                                        &e.playbackLabel,
+                                        &e.loopLabel,
+                                        &e.masterLabel,
+                                        &e.semitoneRotary,
+                                        &e.waveformSemitoneRotary,
+                                        &e.centRotary,
+                                        &e.waveformCentRotary,
+                                        &e.detectLabel,
+                                        &e.detectButton,
+                                        &e.attackRotary,
+                                        &e.attackCurveRotary,
+                                        &e.releaseRotary,
+                                        &e.releaseCurveRotary,
+                                        &e.lofiButton,
+                                        &e.playbackModeButton,
+                                        &e.speedRotary,
+                                        &e.loopStartButton,
+                                        &e.loopButton,
+                                        &e.loopEndButton,
+                                        &e.monoButton,
+                                        &e.gainSlider,
+                                        &e.fileSelector,
+                                        &e.linkSampleButton,
+                                        &e.playButton,
+                                        &e.recordButton,
+                                        &e.deviceSettingsButton,
+                                        &e.fitButton,
+                                        &e.pinButton,
+                                        &e.sampleNavigator,
+                                        &e.preFxButton,
+                                        &e.showFxButton};
+    ASSERT_EQ(std::size(onPanel), 34u);
+    for (const auto& palette : {darkTheme, defaultTheme})
+    {
+        e.setTheme(palette);
+        for (const auto* component : onPanel)
+        {
+            EXPECT_TRUE(component->isColourSpecified(CustomLookAndFeel::backdropColourId));
+            EXPECT_EQ(component->findColour(CustomLookAndFeel::backdropColourId), palette.panel);
+        }
+    }
 }
 
 TEST(Bindings, TheEnvelopeTimesReadAsMillisecondsThenSeconds)

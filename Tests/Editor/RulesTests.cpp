@@ -25,16 +25,14 @@ TEST(WaveformMode, StartsAboveTwentyRepetitionsASecond)
     EXPECT_FALSE(loadedWithBounds(0, 0, 0.0).waveform()); // no sample rate: nothing repeats
 }
 
-TEST(WaveformMode, ARecordingOrASelectionTurnsItOffButOnlyARecordingHidesThePill)
+TEST(WaveformMode, ARecordingOrASelectionTurnsItOff)
 {
     auto c = loadedWithBounds(0, 99);
     c.selecting = true;
     EXPECT_FALSE(c.waveform());
-    EXPECT_TRUE(c.waveformPill());
     c.selecting = false;
     c.recordRequested = true;
     EXPECT_FALSE(c.waveform());
-    EXPECT_FALSE(c.waveformPill());
 }
 
 struct EnablementCase

@@ -53,6 +53,15 @@ const Expectation expectations[] = {
          r.processor->pluginState.sampleEnd.store(1000 + 2398);
      },
      "", true, true, true, false, false, true},
+    {"selecting a region within bounds of 2399 frames: no waveform mode, no pill",
+     [](EditorRig& r)
+     {
+         r.loadTone();
+         r.processor->pluginState.sampleStart.store(1000);
+         r.processor->pluginState.sampleEnd.store(1000 + 2398);
+         r.editor->promptPitchDetection();
+     },
+     "Select a region to analyze", false, false, false, true, true, false},
 };
 
 class Tick : public ::testing::TestWithParam<Expectation>

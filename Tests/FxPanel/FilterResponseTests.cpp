@@ -203,7 +203,7 @@ TEST(FilterResponseBars, ADoubleClickResetsACutoffInOneUndoStep)
     EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 200.0f);
 }
 
-TEST(FilterResponseBars, ADisabledViewStartsNoDrag)
+TEST(FilterResponseBars, ADisabledViewStartsNoDragButADoubleClickStillResets)
 {
     ViewRig rig;
     rig.view.setEnabled(false);
@@ -211,4 +211,18 @@ TEST(FilterResponseBars, ADisabledViewStartsNoDrag)
     EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 200.0f);
     rig.view.mouseMove(mouseEvent(rig.view, {rig.barX(200.0f), 40.0f}));
     EXPECT_EQ(rig.view.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+
+    // With the equaliser off, a double-click on a bar puts its cutoff back, as one undo step.
+    setParameter(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ, 450.0f);
+    ASSERT_TRUE(fxpaneltest::waitUntilStored(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ));
+    rig.processor.undoManager.clearUndoHistory();
+    const juce::Point<float> at{rig.barX(450.0f) - 2.0f, 40.0f};
+    rig.view.mouseDown(mouseEvent(rig.view, at));
+    rig.view.mouseUp(mouseEvent(rig.view, at));
+    rig.view.mouseDown(mouseEvent(rig.view, at, at, 2));
+    rig.view.mouseDoubleClick(mouseEvent(rig.view, at, at, 2));
+    rig.view.mouseUp(mouseEvent(rig.view, at, at, 2));
+    EXPECT_FLOAT_EQ(parameterValue(rig.processor.apvts, PluginParameters::EQ_LOW_FREQ), 200.0f);
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return rig.processor.undoManager.canUndo(); }));
+    EXPECT_EQ(rig.processor.undoManager.getUndoDescriptions().size(), 1);
 }

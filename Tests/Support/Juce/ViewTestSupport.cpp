@@ -1,5 +1,7 @@
 #include "ViewTestSupport.h"
 
+#include <dlfcn.h>
+
 namespace testsupport
 {
 juce::File snapshotFolder()
@@ -170,5 +172,18 @@ double RepaintedRegion::share() const
     for (const auto& area : region)
         pixels += (double)area.getWidth() * area.getHeight();
     return pixels / ((double)component.getWidth() * component.getHeight());
+}
+void ignoreXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    static const bool installed = []
+    {
+        if (auto* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler")))
+                set([](void*, void*) { return 0; });
+        return true;
+    }();
+    (void)installed;
 }
 } // namespace testsupport

@@ -94,4 +94,9 @@ void clickOn(juce::Component& component);
 
 /** Runs the message loop for up to `milliseconds`, so that posted calls run. */
 void pumpMessages(int milliseconds = 50);
+
+/** For tests with real windows: a test program is no JUCE application, so JUCE leaves X's default error
+    handler in place, which ends the process on the harmless errors a display without a window manager gives;
+    this installs one that ignores them (once). */
+void ignoreXErrors();
 } // namespace testsupport
