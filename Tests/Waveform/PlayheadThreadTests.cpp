@@ -74,6 +74,7 @@ TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
     // preparation replaces (all 256) are deleted before the next ones are made.
     constexpr int numPreparations = 4;
     std::atomic<int> preparations{0};
+    std::atomic<bool> preparing{false};
     std::atomic<int> readings{0};
     std::thread host(
         [&]
@@ -84,6 +85,7 @@ TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
             {
                 while (readings.load() < seen + 3)
                     std::this_thread::yield();
+                preparing.store(true);
                 const int size = sizes[i];
                 rig.processor->prepareToPlay(48000.0, size);
                 // The host plays on between preparations.
@@ -97,26 +99,40 @@ TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
                 }
                 seen = readings.load();
                 preparations.store(i + 1);
+                preparing.store(false);
             }
         });
 
-    while (preparations.load() < numPreparations)
+    // The views' reading of the voices, as a tick or a paint does it.
+    bool everyVoiceSeen = true;
+    const auto readVoices = [&]
     {
-        rig.render();
         int voices = 0, playing = 0;
         for (auto* voice : rig.processor->samplerVoices)
         {
             ++voices;
             playing += voice->getPlayhead().playing ? 1 : 0;
         }
-        EXPECT_EQ(voices, TovrelAudioProcessor::MAX_VOICES);
-        EXPECT_LE(playing, voices);
+        everyVoiceSeen = everyVoiceSeen && voices == TovrelAudioProcessor::MAX_VOICES && playing <= voices;
+    };
+    while (preparations.load() < numPreparations)
+    {
+        // A tick may come at any moment of a preparation: while one runs, the voices are read without a
+        // pause.
+        const int done = preparations.load();
+        do
+            readVoices();
+        while (preparing.load() && preparations.load() == done);
+
+        rig.render();
         rig.processor->haltVoices();
         testsupport::pumpMessages(1); // deletes the voices a preparation replaced
         ++readings;
     }
     host.join();
     testsupport::pumpMessages(10);
+
+    EXPECT_TRUE(everyVoiceSeen);
 
     // The other tests of this program expect the processor as it was built.
     rig.processor->prepareToPlay(48000.0, 512);
