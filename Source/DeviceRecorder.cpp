@@ -15,14 +15,42 @@ DeviceRecorder::~DeviceRecorder()
 
 void DeviceRecorder::audioDeviceAboutToStart(juce::AudioIODevice* device)
 {
+    const juce::SpinLock::ScopedLockType hold(recorderLock);
     if (device != nullptr)
         sampleRate = (int)device->getCurrentSampleRate();
 }
 
 void DeviceRecorder::audioDeviceStopped()
 {
-    if (isRecording.load())
-        recordingFinished();
+    finishOutsideCallback();
+}
+
+void DeviceRecorder::audioDeviceError(const juce::String&)
+{
+    shouldRecord = false;
+    finishOutsideCallback();
+}
+
+void DeviceRecorder::stopRecording()
+{
+    shouldRecord = false;
+    finishOutsideCallback();
+}
+
+void DeviceRecorder::finishOutsideCallback()
+{
+    juce::AudioBuffer<float> recording;
+    bool joined = false;
+    int rate = 0;
+    {
+        const juce::SpinLock::ScopedLockType hold(recorderLock);
+        if (isRecording.load())
+            joined = joinRecording(recording);
+        rate = sampleRate;
+    }
+    // Told without the recorder held, so that the device goes on while the listeners install the take.
+    if (joined)
+        tellFinished(recording, rate);
 }
 
 void DeviceRecorder::audioDeviceIOCallbackWithContext(const float* const* inputChannelData,
@@ -30,6 +58,10 @@ void DeviceRecorder::audioDeviceIOCallbackWithContext(const float* const* inputC
                                                       int numSamples,
                                                       const juce::AudioIODeviceCallbackContext&)
 {
+    const juce::SpinLock::ScopedTryLockType hold(recorderLock);
+    if (!hold.isLocked())
+        return; // another thread is finishing the recording: this block is not waited for
+
     if (!shouldRecord.load())
     {
         if (isRecording.load())
@@ -124,17 +156,23 @@ void DeviceRecorder::flushAccumulatedBuffer()
 
 void DeviceRecorder::recordingFinished()
 {
+    juce::AudioBuffer<float> recording;
+    if (joinRecording(recording))
+        tellFinished(recording, sampleRate);
+}
+
+bool DeviceRecorder::joinRecording(juce::AudioBuffer<float>& recording)
+{
     if (chunks.empty())
     {
         isRecording = false;
         writePos = 0;
-        return;
+        return false;
     }
 
     if (writePos > 0)
         flushAccumulatedBuffer();
 
-    juce::AudioBuffer<float> recording;
     try
     {
         recording.setSize(chunks.front()->getNumChannels(), totalSamples);
@@ -143,7 +181,7 @@ void DeviceRecorder::recordingFinished()
     {
         isRecording = false;
         writePos = 0;
-        return; // the recording cannot be joined: it is dropped
+        return false; // the recording cannot be joined: it is dropped
     }
 
     int offset = 0;
@@ -158,12 +196,16 @@ void DeviceRecorder::recordingFinished()
     }
 
     isRecording = false;
+    return true;
+}
 
+void DeviceRecorder::tellFinished(const juce::AudioBuffer<float>& recording, int rate)
+{
     for (int i = 0; i < listeners.size(); ++i)
     {
         try
         {
-            listeners[i]->recordingFinished(recording, sampleRate);
+            listeners[i]->recordingFinished(recording, rate);
         }
         catch (const std::bad_alloc&)
         {

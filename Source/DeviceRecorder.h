@@ -36,7 +36,11 @@ public:
     The audio callback of the recording device manager. While `shouldRecord` is set it gathers the input,
     flushes it in chunks of a little more than a sixtieth of a second (each chunk also goes to
     `recordingQueue` for drawing while `sendToQueue` is set) and, when the request is cleared or the device
-    stops, joins the chunks and hands the recording to its listeners.
+    stops or fails, joins the chunks and hands the recording to its listeners.
+
+    The recorder's own state belongs to whichever thread holds `recorderLock`: the device callback only
+    tries it (a block that finds it held is skipped, never waited for), and a recording finished outside
+    the callback (a stop, a device error, the editor's stop) takes it.
 
     The device thread allocates only when the accumulation buffer must grow, for each chunk and its queue
     copy, when the queue needs another block, and for the joined recording. A failed allocation drops the
@@ -61,11 +65,20 @@ public:
                                           int numSamples,
                                           const juce::AudioIODeviceCallbackContext& context) override;
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
+    /** Finishes a recording in progress; the request stays, so a device that runs again records again. */
     void audioDeviceStopped() override;
+    /** Finishes a recording in progress and clears the request: a failed device delivers no more blocks. */
+    void audioDeviceError(const juce::String& errorMessage) override;
+
+    /** Clears the request and finishes a recording in progress at once, on the calling thread. A device
+        that has stopped delivering blocks without saying so (ALSA's thread ends on a read error without
+        calling audioDeviceStopped) would otherwise never finish it. */
+    void stopRecording();
 
     /** Moves the gathered samples into a new chunk (and a copy of it into the queue). */
     void flushAccumulatedBuffer();
-    /** Joins the chunks of the recording in progress and hands the result to the listeners. */
+    /** Joins the chunks of the recording in progress and hands the result to the listeners (by the thread
+        that holds the recorder). */
     void recordingFinished();
 
     /** The chunks of the current (or last) recording, oldest first. */
@@ -94,6 +107,7 @@ private:
     juce::AudioBuffer<float> accumulationBuffer;
     int writePos = 0;
     std::vector<std::unique_ptr<juce::AudioBuffer<float>>> chunks;
+    juce::SpinLock recorderLock;
 
 public:
     /** Push chunks to `recordingQueue` while set. */
@@ -102,6 +116,12 @@ public:
     Queue recordingQueue;
 
 private:
+    /** Takes the recorder from the device callback and finishes a recording in progress. */
+    void finishOutsideCallback();
+    /** Joins the recording in progress into `recording` and ends it; false when there is nothing to hand
+        over (stopped before its first chunk, or no memory for the join). */
+    bool joinRecording(juce::AudioBuffer<float>& recording);
+    void tellFinished(const juce::AudioBuffer<float>& recording, int rate);
     void appendBlock(const float* const* inputChannelData, int numInputChannels, int numSamples);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceRecorder)

@@ -68,7 +68,7 @@ void TovrelAudioProcessorEditor::timerCallback()
                               {
                                   if (editor == nullptr)
                                       return;
-                                  editor->processor.deviceRecorder.shouldRecord = false;
+                                  editor->processor.deviceRecorder.stopRecording();
                                   if (editor->recordedSamples == 0)
                                   {
                                       editor->sampleEditor.setRecordingMode(false);

@@ -95,12 +95,14 @@ void TovrelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::
                          [this](const juce::String& path)
                          {
                              resetViewOnLoad.exchange(true);
-                             loadSampleFromPath(path, true, "", false,
-                                                [this](bool loaded)
-                                                {
-                                                    if (!loaded)
-                                                        resetViewOnLoad = false;
-                                                });
+                             loadSampleFromPath(
+                                 path, true, "", false,
+                                 [this](bool loaded)
+                                 {
+                                     if (!loaded)
+                                         resetViewOnLoad = false;
+                                 },
+                                 PathStore::tryOnly);
                          });
 
     if (sampleLock.tryEnter())
@@ -176,7 +178,7 @@ juce::AudioProcessorEditor* TovrelAudioProcessor::createEditor()
 
 void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool resetParameters,
                                               const juce::String& expectedHash, bool allowHashMismatch,
-                                              const std::function<void(bool)>& callback)
+                                              const std::function<void(bool)>& callback, PathStore pathStore)
 {
     const juce::File file(path);
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -192,7 +194,13 @@ void TovrelAudioProcessor::loadSampleFromPath(const juce::String& path, bool res
         return;
     }
 
-    reaperFilePath = path;
+    if (pathStore == PathStore::wait)
+        reaperFilePath = path;
+    else if (!reaperFilePath.tryAssign(path))
+    {
+        callback(false); // another thread is storing a path at this moment: the next block asks again
+        return;
+    }
     reaperExtensions.setNamedConfigParam(reaperFileKey, path);
 
     const auto restoresBefore = restoreGeneration.load();
@@ -351,6 +359,13 @@ bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& 
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+juce::File withWavExtension(const juce::File& file)
+{
+    if (file == juce::File() || file.hasFileExtension(".wav"))
+        return file;
+    return file.getSiblingFile(file.getFileName() + ".wav");
+}
+
 void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<float>> recording,
                                               int sampleRate)
 {
@@ -360,10 +375,13 @@ void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
         [token, recording, sampleRate](const juce::File& chosen)
         {
+            // A name typed without the extension (the Linux dialogs do not add it) would be written but
+            // never loaded.
+            const auto target = withWavExtension(chosen);
             auto alive = token.lock();
-            if (alive == nullptr || !writeSampleAsWav16(chosen, *recording, sampleRate))
+            if (alive == nullptr || !writeSampleAsWav16(target, *recording, sampleRate))
                 return; // cancelled or not writable: the recording is dropped
-            (*alive)->loadSampleFromPath(chosen.getFullPathName(), true, "", false);
+            (*alive)->loadSampleFromPath(target.getFullPathName(), true, "", false);
         },
         true);
 }

@@ -28,6 +28,10 @@
     the target untouched, when any step fails. */
 bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& audio, int sampleRate);
 
+/** `file` with ".wav" added when its name does not end in it (in any case): a WAV file under another name is
+    not one the loader recognises. An empty File (a cancelled dialog) stays empty. */
+juce::File withWavExtension(const juce::File& file);
+
 // JUCE's VST3 wrapper finds client extensions by casting the processor to juce::VST3ClientExtensions: the
 // processor is one and hands the calls to its REAPER extension object.
 class TovrelAudioProcessor : public juce::AudioProcessor,
@@ -86,9 +90,17 @@ public:
     int visibleSamples() const;
 
     // Sample loading.
+    /** How a load stores the path it opens: the audio callback only tries (when another thread is storing
+        one at that moment, its load fails and the next block asks again); every other caller waits. */
+    enum class PathStore
+    {
+        wait,
+        tryOnly
+    };
     void loadSampleFromPath(
         const juce::String& path, bool resetParameters, const juce::String& expectedHash,
-        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {});
+        bool allowHashMismatch, const std::function<void(bool)>& callback = [](bool) {},
+        PathStore pathStore = PathStore::wait);
     void loadSample(juce::AudioBuffer<float>& buffer, int sampleRate, bool resetParameters,
                     const juce::String& hash);
     void openFileChooser(const juce::String& title, int flags, const FileDialogs::ResultCallback& callback,

@@ -24,11 +24,21 @@ public:
         fileidentity::NativePath native(newPath);
         {
             const juce::SpinLock::ScopedLockType hold(lock);
-            path = newPath;
-            std::swap(nativePath, native);
+            store(newPath, native);
         }
-        generation.fetch_add(1, std::memory_order_release);
         return *this;
+    }
+
+    /** Stores `newPath` unless another writer holds the path at this moment (then false, and nothing
+        changes): the audio thread's way, which never waits. */
+    bool tryAssign(const juce::String& newPath)
+    {
+        fileidentity::NativePath native(newPath);
+        const juce::SpinLock::ScopedTryLockType hold(lock);
+        if (!hold.isLocked())
+            return false;
+        store(newPath, native);
+        return true;
     }
 
     ReaperFilePath& operator=(const char* newPath)
@@ -52,19 +62,49 @@ public:
     /** Changes with every write. */
     juce::uint32 getGeneration() const { return generation.load(std::memory_order_acquire); }
 
-    /** Whether the file at `utf8Path` is the file this path names (by the file system's identity; a path
-        naming no file has identity 0). Nothing when a writer holds the path at this moment. Does not
-        allocate, on any platform. */
-    std::optional<bool> tryIsSameFile(const char* utf8Path) const
+    /** How the file at a path compares with the file this path names, by the file system's identity. */
+    enum class Comparison
+    {
+        busy,      // a writer holds the path at this moment: not compared
+        sameFile,  // both name one existing file
+        noFile,    // neither names an existing file
+        otherFile, // they name different files, or only one of them names an existing file
+    };
+
+    /** Compares the file at `utf8Path` with the file this path names. Does not allocate, on any platform. */
+    Comparison tryCompare(const char* utf8Path) const
     {
         const auto identity = fileidentity::of(utf8Path);
         const juce::SpinLock::ScopedTryLockType hold(lock);
         if (!hold.isLocked())
-            return std::nullopt;
-        return nativePath.identity() == identity;
+            return Comparison::busy;
+        if (nativePath.identity() != identity)
+            return Comparison::otherFile;
+        return identity == 0 ? Comparison::noFile : Comparison::sameFile;
     }
 
+    /** Whether the file at `utf8Path` is the file this path names (a path naming no file has identity 0, so
+        two such paths count as the same). Nothing when a writer holds the path at this moment. Does not
+        allocate, on any platform. */
+    std::optional<bool> tryIsSameFile(const char* utf8Path) const
+    {
+        const auto comparison = tryCompare(utf8Path);
+        if (comparison == Comparison::busy)
+            return std::nullopt;
+        return comparison != Comparison::otherFile;
+    }
+
+    /** What writers hold while they store a path (a test holds it to stand for a writer). */
+    const juce::SpinLock& getWriteLock() const noexcept { return lock; }
+
 private:
+    void store(const juce::String& newPath, fileidentity::NativePath& native)
+    {
+        path = newPath;
+        std::swap(nativePath, native);
+        generation.fetch_add(1, std::memory_order_release);
+    }
+
     juce::String path;
     fileidentity::NativePath nativePath;
     mutable juce::SpinLock lock;
@@ -91,17 +131,21 @@ public:
             std::strcmp(text.data(), confirmed.data()) == 0)
             return;
 
-        const auto same = loadedPath.tryIsSameFile(text.data());
-        if (!same.has_value())
-            return; // asked again at the next block
-        if (*same)
+        switch (loadedPath.tryCompare(text.data()))
         {
+        case ReaperFilePath::Comparison::busy:
+            return; // asked again at the next block
+        case ReaperFilePath::Comparison::noFile:
+            return; // not kept: the file the track names may appear later, and is then loaded
+        case ReaperFilePath::Comparison::sameFile:
             confirmed = text;
             confirmedGeneration = generation;
             hasConfirmed = true;
             return;
+        case ReaperFilePath::Comparison::otherFile:
+            startLoad(juce::String::fromUTF8(text.data()));
+            return;
         }
-        startLoad(juce::String::fromUTF8(text.data()));
     }
 
 private:

@@ -40,6 +40,9 @@ def inter_instance(weight, style, out):
     name.setName(style, 2, 3, 1, 0x409)
     name.setName(f"Inter {style}", 4, 3, 1, 0x409)
     name.setName(f"Inter-{style}", 6, 3, 1, 0x409)
+    # The variable font's Macintosh records name every instance "Inter"; JUCE on Windows finds a face loaded
+    # from memory again by the first full name in its file, so with them Bold would be drawn as Regular.
+    name.removeNames(platformID=1)
     font["OS/2"].usWeightClass = weight
     save(font, resources / out)
 

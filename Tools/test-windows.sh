@@ -3,7 +3,8 @@
 # against the Windows module and checks it against the Linux module built by Tools/test.sh: exports and
 # imports, the factory and parameters, a phrase rendered from a state with an embedded sample and from WAV,
 # FLAC and Ogg Vorbis files the module opens itself, states passed both ways, a state round trip, and file
-# identity on Windows paths. Wine is a test harness here: it does not stand for a Windows host.
+# identity on Windows paths, and the editor in a real window, whose screenshot must match Linux's. Wine is a
+# test harness here: it does not stand for a Windows host.
 #
 # Ends with "N passed, N failed" for these checks; exits non-zero when one failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -179,6 +180,31 @@ check "state round trip on Windows" round_trip
 "$linux_host" render --state windows.state --bits 32 --out linux-from-windows-state.wav >>checks.log 2>&1 || true
 check "Windows state restored on Linux plays the same phrase" \
     "$linux_host" compare linux.wav linux-from-windows-state.wav --tolerance 1e-5
+
+# The editor in a real window, which Wine draws on the virtual display: opened, resized to 1600 x 800, a sample
+# loaded, the phrase played until its voices are silent, the dark palette, each step captured through GDI.
+# Its last picture must match the Linux host's picture of the same state on the same display: the fonts are
+# embedded, so the layouts agree, and only a small share of pixels may differ (0.56 % measured: text, whose
+# glyphs Windows places a fraction of a pixel apart from FreeType, and the sample's path, which both hosts
+# open in a short folder outside the checkout, so that it takes the same few pixels wherever that lies).
+window_folder="$(mktemp -d /tmp/tw.XXXXXX)"
+cp sample.wav "$window_folder/"
+"$linux_host" window --sample "$window_folder/sample.wav" --shots window-linux >>checks.log 2>&1 || true
+window_opens() {
+    win window --module "$(winpath "$win_module")" --sample "$(winpath "$window_folder/sample.wav")" \
+        --shots "$(winpath "$work/window-windows")" >window-windows.txt
+    local status=$?
+    cat window-windows.txt
+    return $status
+}
+check "the window opens, plays, turns dark and closes" window_opens
+check "the window's picture equals Linux's but for at most 1 % of its pixels" \
+    "$linux_host" compare window-linux/5-dark.png window-windows/5-dark.png --tolerance 0.01 \
+    --out window-differences.png
+rm -rf "$window_folder"
+# The comparison must notice a difference: the light palette against the dark one.
+palettes_differ() { ! "$linux_host" compare window-linux/2-resized.png window-windows/5-dark.png --tolerance 0.01; }
+check "a picture in the other palette does not compare equal" palettes_differ
 
 # File identity as the track-path poll uses it, on Windows paths (case, separators, hard links), and the
 # audio systems recording can use.

@@ -78,6 +78,29 @@ TEST(Recording, TheDrawingGrowsAndTheRecordingBecomesTheSample)
     EXPECT_FALSE(editor.statusLabel.isVisible());
 }
 
+TEST(Recording, ClosingThePromptKeepsTheTakeOfADeviceThatStoppedDelivering)
+{
+    RecordingRig rig;
+    auto& editor = *rig.editor;
+    EditorRig::click(editor.recordButton);
+    ASSERT_TRUE(rig.tickUntil([&] { return editor.recordedSamples > 4800; }));
+
+    // The device's thread ends without a word, as ALSA's does on a read error.
+    RecordingRig::fake->setFailure(testsupport::FakeAudioDeviceType::Failure::stopsDelivering);
+    rig.tickUntil([] { return false; }, 200);
+    ASSERT_TRUE(editor.prompt.isPromptOpen());
+
+    editor.prompt.closePrompt();
+    ASSERT_TRUE(rig.tickUntil(
+        [&] {
+            return rig.processor->sampleBuffer.getNumSamples() > 0 && !editor.sampleEditor.isRecordingMode();
+        }));
+    EXPECT_FALSE(rig.processor->deviceRecorder.isRecording.load());
+    EXPECT_GE(rig.processor->sampleBuffer.getNumSamples(), editor.recordedSamples);
+    EXPECT_EQ(editor.currentSampleHash, rig.processor->pluginState.sampleHash.load());
+    EXPECT_FALSE(editor.prompt.isPromptOpen());
+}
+
 TEST(Recording, WithoutAnActiveInputTheSettingsOpenFirst)
 {
     RecordingRig rig(juce::StringArray{}); // a device without inputs

@@ -115,6 +115,41 @@ TEST_F(PathPoll, EveryChangeOnEitherSideIsLookedAtAgain)
     EXPECT_EQ(pollOnce(), "");
 }
 
+TEST_F(PathPoll, AFileTheTrackNamesIsAskedForOnceItAppears)
+{
+    const auto fileC = temp.file("c.wav");
+    const auto gone = temp.file("gone.wav");
+    ASSERT_TRUE(gone.replaceWithText("loaded, then deleted"));
+    for (const auto& loadedPath : {juce::String(), gone.getFullPathName()})
+    {
+        SCOPED_TRACE(loadedPath);
+        loaded = loadedPath;
+        gone.deleteFile();
+        fileC.deleteFile();
+        nameOnTrack(fileC.getFullPathName());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pollOnce(), ""); // neither side names a file
+
+        ASSERT_TRUE(fileC.replaceWithText("c"));
+        EXPECT_EQ(pollOnce(), fileC.getFullPathName());
+    }
+}
+
+TEST_F(PathPoll, StoringAPathOnlyTriesWhileAnotherWriterHoldsIt)
+{
+    loaded = fileA.getFullPathName();
+    const auto generation = loaded.getGeneration();
+    {
+        const juce::SpinLock::ScopedLockType writer(loaded.getWriteLock());
+        EXPECT_FALSE(loaded.tryAssign(fileB.getFullPathName()));
+        EXPECT_EQ(loaded.getGeneration(), generation);
+    }
+    EXPECT_EQ(loaded, fileA.getFullPathName());
+    EXPECT_TRUE(loaded.tryAssign(fileB.getFullPathName()));
+    EXPECT_EQ(loaded, fileB.getFullPathName());
+    EXPECT_NE(loaded.getGeneration(), generation);
+}
+
 TEST_F(PathPoll, TheTrackNamingNothingOrBeingLostAsksForNothing)
 {
     loaded = fileA.getFullPathName();

@@ -4,6 +4,10 @@
 #include "FakeReaperHost.h"
 #include "TestSupport.h"
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 namespace
 {
 using testsupport::TempFolder;
@@ -138,6 +142,88 @@ TEST_F(TrackPoll, AFileThatCannotBeOpenedIsTriedAgainAtEveryBlock)
     processBlock();
     ASSERT_TRUE(waitForSampleFrom(broken));
     EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 700);
+}
+
+TEST_F(TrackPoll, AFileTheTrackNamesThatAppearsLaterIsLoaded)
+{
+    // Nothing loaded yet (a project whose sample folder is not there yet): neither side names a file.
+    const auto later = temp.file("later.wav");
+    host.setString(1, key, later.getFullPathName().toStdString());
+    for (int i = 0; i < 3; ++i)
+        processBlock();
+    EXPECT_EQ(processor->reaperFilePath, "");
+    EXPECT_FALSE(processor->resetViewOnLoad.load());
+
+    ASSERT_TRUE(
+        testsupport::writeAudioFile(later, testsupport::makeSignal(1, 900, 48000.0, 4), 48000.0, "WAV", 16));
+    processBlock();
+    ASSERT_TRUE(waitForSampleFrom(later));
+    EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 900);
+}
+
+/** WAV files under the extension ".held", whose opening runs a hook first. */
+class HookedWavFormat : public juce::AudioFormat
+{
+public:
+    explicit HookedWavFormat(std::function<void()> onOpen)
+        : juce::AudioFormat("Hooked WAV", ".held"), hook(std::move(onOpen))
+    {
+    }
+    juce::Array<int> getPossibleSampleRates() override { return wav.getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return wav.getPossibleBitDepths(); }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    juce::AudioFormatReader* createReaderFor(juce::InputStream* in, bool deleteStreamIfOpeningFails) override
+    {
+        hook();
+        return wav.createReaderFor(in, deleteStreamIfOpeningFails);
+    }
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor(juce::OutputStream*, double, unsigned int, int,
+                                             const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    juce::WavAudioFormat wav;
+    std::function<void()> hook;
+};
+
+TEST_F(TrackPoll, TheAudioThreadDoesNotWaitForAWriterOfThePathAndAsksAgainAtTheNextBlock)
+{
+    ASSERT_TRUE(testsupport::loadAndWait(*processor, fileA));
+    const auto held = temp.file("track.held");
+    ASSERT_TRUE(fileB.copyFileTo(held));
+
+    // Another thread stores a path just when the audio thread has opened the track's file.
+    const auto& writeLock = processor->reaperFilePath.getWriteLock();
+    bool holding = false;
+    processor->formatManager.registerFormat(new HookedWavFormat(
+                                                [&]
+                                                {
+                                                    if (!holding)
+                                                        writeLock.enter();
+                                                    holding = true;
+                                                }),
+                                            false);
+    host.setString(1, key, held.getFullPathName().toStdString());
+
+    auto block = std::async(std::launch::async, [&] { processBlock(); });
+    const bool waited = block.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+    writeLock.exit();
+    block.wait();
+    ASSERT_FALSE(waited) << "the audio thread waited for the writer";
+    ASSERT_TRUE(holding);
+    EXPECT_EQ(processor->reaperFilePath, fileA.getFullPathName());
+    EXPECT_EQ(trackString(), held.getFullPathName().toStdString());
+    EXPECT_FALSE(processor->sampleLoader.isLoading.load());
+    EXPECT_FALSE(processor->resetViewOnLoad.load());
+
+    // The writer is done: the next block loads the file.
+    processBlock();
+    ASSERT_TRUE(waitForSampleFrom(held));
+    EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 5000);
 }
 
 TEST_F(TrackPoll, AnEmptyTrackStringAsksForNothing)

@@ -2,6 +2,7 @@
 
 #include "RecordingSupport.h"
 
+#include <functional>
 #include <thread>
 
 using namespace recordingtests;
@@ -353,4 +354,49 @@ TEST(RecorderListeners, ListenerAddedTwiceIsToldOnceAndARemovedOneNotAtAll)
     EXPECT_EQ(rig.listener.deliveries.size(), 2u);
     EXPECT_EQ(other.started, 1);
     EXPECT_EQ(other.deliveries.size(), 1u);
+}
+
+TEST(RecorderEnds, AStopAnErrorOrTheEditorsStopFinishAtOnceOnTheCallingThread)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DeviceRecorder&)> end;
+        bool requestStays; // a stopped device that runs again records again
+    };
+    const Case cases[] = {
+        {"device stopped", [](DeviceRecorder& r) { r.audioDeviceStopped(); }, true},
+        {"device error", [](DeviceRecorder& r) { r.audioDeviceError("read failure"); }, false},
+        {"stopped by the editor", [](DeviceRecorder& r) { r.stopRecording(); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig rig(48000.0);
+        const auto audio = testsupport::makeSignal(2, 3000, 48000.0);
+        rig.recorder.shouldRecord = true;
+        rig.play(slice(audio, 2, 0, 2900), 100); // the last 100 frames are not flushed yet
+        ASSERT_GT(rig.recorder.getWritePosition(), 0);
+
+        std::thread::id ender;
+        std::thread(
+            [&]
+            {
+                ender = std::this_thread::get_id();
+                c.end(rig.recorder);
+            })
+            .join();
+        EXPECT_FALSE(rig.recorder.isRecording.load());
+        EXPECT_EQ(rig.recorder.shouldRecord.load(), c.requestStays);
+        ASSERT_EQ(rig.listener.deliveries.size(), 1u);
+        EXPECT_EQ(rig.listener.deliveries[0].thread, ender);
+        EXPECT_EQ(rig.listener.deliveries[0].sampleRate, 48000);
+        expectSameAudio(rig.listener.deliveries[0].recording, slice(audio, 2, 0, 2900), "take");
+
+        // Ending again, or a block after the end, delivers nothing more.
+        c.end(rig.recorder);
+        if (!c.requestStays)
+            rig.block(audio, 2900, 100);
+        EXPECT_EQ(rig.listener.deliveries.size(), 1u);
+    }
 }

@@ -146,6 +146,37 @@ TEST(ProcessorRecording, LargestEmbeddableRecordingIsInstalledOneMoreFrameAsksFo
     }
 }
 
+TEST(ProcessorRecording, ALargeRecordingSavedWithoutTheWavExtensionGetsItAndLoads)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {{"take", "take.wav"}, {"Take.WAV", "Take.WAV"}, {"take.aif", "take.aif.wav"}};
+
+    testsupport::TempFolder folder;
+    auto processor = testsupport::makeProcessor();
+    auto dialogs = std::make_unique<testsupport::ScriptedDialogs>();
+    auto* dialogLog = dialogs.get();
+    processor->setFileDialogs(std::move(dialogs));
+
+    juce::AudioBuffer<float> large(1, 20000001);
+    juce::FloatVectorOperations::fill(large.getWritePointer(0), 0.5f, large.getNumSamples());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        dialogLog->answers.add(folder.file(c.typed));
+        const auto written = folder.file(c.written);
+        processor->recordingFinished(large, 48000);
+        ASSERT_TRUE(testsupport::pumpUntil(
+            [&] { return processor->pluginState.filePath.load() == written.getFullPathName(); }));
+        EXPECT_EQ(processor->sampleBuffer.getNumSamples(), large.getNumSamples());
+        EXPECT_EQ(processor->sampleBuffer.getSample(0, 12345), 0.5f);
+        EXPECT_EQ(folder.folder.getNumberOfChildFiles(juce::File::findFiles), (int)(&c - cases) + 1);
+    }
+}
+
 TEST(ProcessorRecording, CancelledOrUnwritableSaveDropsTheRecording)
 {
     testsupport::TempFolder folder;

@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,14 +15,44 @@ struct SharedFont
     const juce::Font& (*get)();
     const char* family;
     const char* style;
+    const char* data;
+    int size;
 };
 
 const SharedFont sharedFonts[] = {
-    {"Inter", getInter, "Inter", "Regular"},
-    {"Inter Bold", getInterBold, "Inter", "Bold"},
-    {"Inria Sans", getInriaSans, "Inria Sans", "Regular"},
-    {"Inria Sans Bold", getInriaSansBold, "Inria Sans", "Bold"},
+    {"Inter", getInter, "Inter", "Regular", BinaryData::InterRegular_ttf, BinaryData::InterRegular_ttfSize},
+    {"Inter Bold", getInterBold, "Inter", "Bold", BinaryData::InterBold_ttf, BinaryData::InterBold_ttfSize},
+    {"Inria Sans", getInriaSans, "Inria Sans", "Regular", BinaryData::InriaSansRegular_ttf,
+     BinaryData::InriaSansRegular_ttfSize},
+    {"Inria Sans Bold", getInriaSansBold, "Inria Sans", "Bold", BinaryData::InriaSansBold_ttf,
+     BinaryData::InriaSansBold_ttfSize},
 };
+
+/** Every full name (name ID 4) that a TrueType file's name table holds, on every platform. */
+juce::StringArray fullNamesOf(const char* data, int size)
+{
+    juce::StringArray names;
+    const auto* bytes = reinterpret_cast<const juce::uint8*>(data);
+    const auto u16 = [&](int at) { return at + 2 <= size ? (bytes[at] << 8) | bytes[at + 1] : 0; };
+    const auto u32 = [&](int at) { return at + 4 <= size ? (u16(at) << 16) | u16(at + 2) : 0; };
+    int table = 0;
+    for (int i = 0; i < u16(4); ++i)
+        if (juce::String(data + 12 + 16 * i, 4) == "name")
+            table = u32(12 + 16 * i + 8);
+    const int strings = table + u16(table + 4);
+    for (int i = 0; i < u16(table + 2); ++i)
+    {
+        const int record = table + 6 + 12 * i;
+        if (u16(record + 6) != 4)
+            continue;
+        const int platform = u16(record), start = strings + u16(record + 10), length = u16(record + 8);
+        juce::String name;
+        for (int at = start; at < start + length && at < size; at += platform == 1 ? 1 : 2)
+            name += (juce::juce_wchar)(platform == 1 ? bytes[at] : u16(at));
+        names.add(name);
+    }
+    return names;
+}
 
 juce::Path outlineOf(const juce::Font& font, const juce::String& text)
 {
@@ -55,6 +86,19 @@ TEST(Fonts, EachHoldsItsOwnEmbeddedTypeface)
 
     // A copy at another height keeps the typeface (callers take copies with withHeight).
     EXPECT_EQ(getInterBold().withHeight(31.0f).getTypefacePtr(), getInterBold().getTypefacePtr());
+}
+
+// On Windows JUCE finds a typeface loaded from memory again by the first full name in its file, asking for
+// the normal weight: a bold face whose first full name is the family's alone is drawn as the regular one.
+TEST(Fonts, EachNamesItsStyleInEveryFullName)
+{
+    for (const auto& font : sharedFonts)
+    {
+        const auto names = fullNamesOf(font.data, font.size);
+        ASSERT_FALSE(names.isEmpty()) << font.name;
+        for (const auto& name : names)
+            EXPECT_EQ(name, juce::String(font.family) + " " + font.style) << font.name;
+    }
 }
 
 TEST(Fonts, EachDrawsGlyphsOfItsOwnShape)

@@ -7,10 +7,13 @@
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
 //   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
+//   tovrel-host compare A.png B.png [--tolerance T] [--out DIFFERENCES.png]
+//                      (same size, at most a share T of the pixels differ; --out marks them in red)
 //   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER]
-//                      (opens the editor in a real window on the X display, plays, takes screenshots)
+//                      (opens the editor in a real window, plays, takes screenshots)
 
 #include "HostKit.h"
+#include "Pictures.h"
 #include "WindowCommand.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -299,9 +302,14 @@ int compare(const Options& options)
 {
     if (options.files.size() != 2)
     {
-        std::cerr << "compare needs two WAV files\n";
+        std::cerr << "compare needs two WAV files or two PNG files\n";
         return 2;
     }
+    const auto first = juce::File::getCurrentWorkingDirectory().getChildFile(options.files[0]);
+    if (first.hasFileExtension(".png"))
+        return pictures::compareFiles(first,
+                                      juce::File::getCurrentWorkingDirectory().getChildFile(options.files[1]),
+                                      options.tolerance, options.out);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     juce::AudioBuffer<float> audio[2];

@@ -1,6 +1,8 @@
 #include "WindowCommand.h"
 
 #include "HostKit.h"
+#include "Pictures.h"
+#include "WinScreen.h"
 #include "XScreen.h"
 
 #include <iostream>
@@ -48,7 +50,9 @@ public:
                     midi.addEvent(event.message, event.frame - frame);
             buffer.clear();
             plugin.processBlock(buffer, midi);
-            peak = juce::jmax(peak.load(), buffer.getMagnitude(0, blockSize));
+            const auto level = buffer.getMagnitude(0, blockSize);
+            peak = juce::jmax(peak.load(), level);
+            silentBlocks = level > 0.0f ? 0 : silentBlocks.load() + 1;
 
             const double due = start + 1000.0 * (frame + blockSize) / sampleRate;
             const double now = juce::Time::getMillisecondCounterHiRes();
@@ -61,11 +65,33 @@ public:
     const double sampleRate;
     const int blockSize;
     std::atomic<float> peak{0.0f};
+    std::atomic<int> silentBlocks{0};
 };
 
 void pump(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+/** False when windows cannot be opened here; on Linux, keeps X errors from ending the host. */
+bool prepareScreen()
+{
+#if JUCE_WINDOWS
+    return true;
+#else
+    return xscreen::ignoreXErrors();
+#endif
+}
+
+/** What the screen shows inside the window: read through X on Linux, through GDI on Windows. */
+juce::Image capture(juce::Component& window)
+{
+    auto* handle = window.getPeer() != nullptr ? window.getPeer()->getNativeHandle() : nullptr;
+#if JUCE_WINDOWS
+    return winscreen::capture(handle);
+#else
+    return xscreen::capture(handle);
+#endif
 }
 
 /** The share of the picture's pixels that have this colour. */
@@ -97,10 +123,9 @@ bool writePng(const juce::Image& image, const juce::File& file)
 
 int runWindowCommand(const WindowCommandOptions& options)
 {
-    if (!xscreen::ignoreXErrors() ||
-        juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    if (!prepareScreen() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
     {
-        std::cerr << "window needs an X display (run it under xvfb-run -a)\n";
+        std::cerr << "window needs a display (on Linux, run it under xvfb-run -a)\n";
         return 1;
     }
 
@@ -131,11 +156,12 @@ int runWindowCommand(const WindowCommandOptions& options)
     int step = 0;
     const auto shot = [&](const juce::String& name)
     {
-        const auto image =
-            xscreen::capture(window->getPeer() != nullptr ? window->getPeer()->getNativeHandle() : nullptr);
+        const auto image = capture(*window);
         if (!image.isValid())
             fail("no picture of the window for " + name);
-        else if (options.shotFolder != juce::File())
+        else if (pictures::isFlat(image))
+            fail("the picture of the window for " + name + " is one flat colour");
+        if (image.isValid() && options.shotFolder != juce::File())
         {
             const auto file = options.shotFolder.getChildFile(juce::String(++step) + "-" + name + ".png");
             if (!writePng(image, file))
@@ -185,7 +211,10 @@ int runWindowCommand(const WindowCommandOptions& options)
             else
                 std::cout << "Wrote " << options.out.getFullPathName() << "\n";
         }
-        pump(900);
+        // The phrase ends and its voices fall silent, so the pictures that follow show no playhead.
+        if (!hostkit::pumpUntil([&] { return audio.silentBlocks.load() * options.block > options.rate / 4; },
+                                20000))
+            fail("the voices did not fall silent after the phrase");
         audio.stopThread(2000);
         if (audio.peak.load() <= 0.0f)
             fail("the phrase played silence");

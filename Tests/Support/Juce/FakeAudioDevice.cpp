@@ -9,10 +9,12 @@ namespace
 class FakeInputDevice : public juce::AudioIODevice, private juce::Thread
 {
 public:
+    using Failure = FakeAudioDeviceType::Failure;
+
     FakeInputDevice(const juce::String& typeName, FakeInputDeviceSpec deviceSpec,
-                    std::shared_ptr<std::atomic<float>> level)
+                    std::shared_ptr<std::atomic<float>> level, std::shared_ptr<std::atomic<Failure>> fails)
         : juce::AudioIODevice(deviceSpec.name, typeName), juce::Thread("Fake input device"),
-          spec(std::move(deviceSpec)), inputLevel(std::move(level))
+          spec(std::move(deviceSpec)), inputLevel(std::move(level)), failure(std::move(fails))
     {
     }
 
@@ -56,6 +58,7 @@ public:
             const juce::ScopedLock lock(callbackLock);
             callback = newCallback;
         }
+        started = true;
         startThread();
     }
 
@@ -67,11 +70,12 @@ public:
             const juce::ScopedLock lock(callbackLock);
             std::swap(stopped, callback);
         }
+        started = false;
         if (stopped != nullptr)
             stopped->audioDeviceStopped();
     }
 
-    bool isPlaying() override { return isThreadRunning(); }
+    bool isPlaying() override { return started.load(); }
     juce::String getLastError() override { return {}; }
     int getCurrentBufferSizeSamples() override { return bufferSize; }
     double getCurrentSampleRate() override { return rate; }
@@ -91,6 +95,14 @@ private:
 
         while (!threadShouldExit())
         {
+            if (const auto how = failure->load(); how != Failure::none)
+            {
+                const juce::ScopedLock lock(callbackLock);
+                if (how == Failure::reportsError && callback != nullptr)
+                    callback->audioDeviceError("The input device failed");
+                return;
+            }
+
             inputs.clear();
             for (int ch = 0; ch < numInputs; ++ch)
                 juce::FloatVectorOperations::fill(inputs.getWritePointer(ch), inputLevel->load(), bufferSize);
@@ -110,6 +122,8 @@ private:
 
     const FakeInputDeviceSpec spec;
     const std::shared_ptr<std::atomic<float>> inputLevel;
+    const std::shared_ptr<std::atomic<Failure>> failure;
+    std::atomic<bool> started{false};
     juce::BigInteger activeInputs;
     double rate = 0.0;
     int bufferSize = 0;
@@ -150,7 +164,7 @@ juce::AudioIODevice* FakeAudioDeviceType::createDevice(const juce::String&,
         if (device.name == inputDeviceName)
         {
             ++created;
-            return new FakeInputDevice(getTypeName(), device, inputLevel);
+            return new FakeInputDevice(getTypeName(), device, inputLevel, failure);
         }
     return nullptr;
 }

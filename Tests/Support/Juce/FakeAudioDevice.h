@@ -30,6 +30,17 @@ public:
     /** The level fed to every enabled input channel of every open device of this type (0 at first). */
     void setInputLevel(float level) { inputLevel->store(level); }
 
+    /** How the running devices of this type fail: their thread ends before its next block, silently (as
+        ALSA's does on a read error: no audioDeviceStopped, the device still counts as playing) or after
+        reporting an error to its callback. `none` lets devices started from then on run again. */
+    enum class Failure
+    {
+        none,
+        stopsDelivering,
+        reportsError
+    };
+    void setFailure(Failure how) { failure->store(how); }
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputNames) const override;
     int getDefaultDeviceIndex(bool forInput) const override;
@@ -44,6 +55,7 @@ public:
 private:
     std::vector<FakeInputDeviceSpec> devices;
     std::shared_ptr<std::atomic<float>> inputLevel = std::make_shared<std::atomic<float>>(0.0f);
+    std::shared_ptr<std::atomic<Failure>> failure = std::make_shared<std::atomic<Failure>>(Failure::none);
     int created = 0;
 };
 } // namespace testsupport

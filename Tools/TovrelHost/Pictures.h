@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Screenshots as the window command checks them and the test scripts compare them.
+namespace pictures
+{
+/** True when one colour covers the whole picture (or there is no picture): a window that never drew. */
+bool isFlat(const juce::Image& image);
+
+/** The share of pixels that differ between two pictures of the same size, a pixel differing when one of
+    its channels differs by more than a few steps (rounding in the drawing). 1 when the sizes differ. */
+double shareOfDifferentPixels(const juce::Image& a, const juce::Image& b);
+
+/** The first picture, faded, with the pixels that differ from the second in red. */
+juce::Image differences(const juce::Image& a, const juce::Image& b);
+
+/** Compares two PNG files and prints the share of pixels that differ; 0 when neither picture is flat and
+    the share is at most the tolerance. Writes the differences to a PNG file when one is named. */
+int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
+                 const juce::File& differencesFile);
+} // namespace pictures
