@@ -69,11 +69,10 @@ EditorLayout EditorLayout::compute(int windowWidth, int windowHeight, bool showF
 
     Rect B = L.content.toDouble();
     L.prompt = L.content;
-    // The input settings float in the middle; in a wide, shallow window they are cut to the content's height
-    // rather than reaching past the window's edges.
-    const double panelHeight = std::min(u(700), B.getHeight());
-    L.inputDeviceSelector = toInt(Rect(B.getX() + B.getWidth() / 2 - u(600),
-                                       B.getY() + B.getHeight() / 2 - panelHeight / 2, u(1200), panelHeight));
+    // The input settings float in the middle at their own proportions, over the bands of a window whose
+    // content is shallower than they are.
+    L.inputDeviceSelector = toInt(
+        Rect(B.getX() + B.getWidth() / 2 - u(600), B.getY() + B.getHeight() / 2 - u(350), u(1200), u(700)));
 
     // Header: six sections with a label above their controls.
     Rect header = B.removeFromTop(R(159));

@@ -179,8 +179,10 @@ TovrelAudioProcessorEditor::TovrelAudioProcessorEditor(TovrelAudioProcessor& p)
     {
         rotary->setSliderStyle(juce::Slider::RotaryVerticalDrag);
         rotary->setMouseDragSensitivity(150);
+        // The editor hears the presses on the rotary's value text through its own listening to every
+        // child, once: listening to the rotary as well would hand the rotary each press twice, and the host
+        // an empty gesture before the real one.
         rotary->setTextBoxStyle(juce::Slider::TextBoxBelow, false, 0, 0);
-        rotary->addMouseListener(this, true);
         addAndMakeVisible(rotary);
     }
 

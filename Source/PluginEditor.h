@@ -92,6 +92,9 @@ public:
     bool resetViewOnNextSample = false;
     juce::AudioBuffer<float> recordingBuffer;
     int recordedSamples = 0;
+    /** State "viewStart" and "viewEnd" when the views switched to the recording, for going back to the
+        loaded sample when the recording does not replace it. */
+    std::pair<int, int> viewBeforeRecording{0, 0};
 
     juce::Label tuningLabel{{}, "Tuning"}, attackLabel{{}, "Attack"}, releaseLabel{{}, "Release"},
         playbackLabel{{}, "Playback"}, loopLabel{{}, "Loop"}, masterLabel{{}, "Master"};
@@ -161,6 +164,10 @@ private:
     /** What the enablement rules read, gathered afresh. */
     EditorConditions currentConditions(bool askSelection) const;
     void applyPlates();
+    /** The views draw the processor's sample (none: the empty view), at the State's view when it fits. */
+    void showLoadedSample(bool resetView);
+    /** The views stop drawing a recording that did not become the sample and show the loaded one again. */
+    void leaveRecordingMode();
     void applyDarkMode();
     void showFxChanged();
 

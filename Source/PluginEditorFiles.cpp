@@ -10,6 +10,21 @@ juce::String firstLoadable(const TovrelAudioProcessor& processor, const juce::St
             return path;
     return {};
 }
+
+/** The hash that loading `file` gives the sample: its samples as the loader decodes them. Empty when the
+    file cannot be read as a sample. */
+juce::String hashAsLoaded(juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto reader = createWatchedReader(formats, file);
+    if (reader == nullptr)
+        return {};
+    limitToStoredBytes(*reader, file.getSize());
+    if (reader->lengthInSamples <= 0 || !hasPlayableFormat(*reader))
+        return {};
+    LoaderThread decoder("Link_Read_Back", std::move(reader), true);
+    decoder.run(); // here, on the calling thread: the very decoding a load of the file does
+    return decoder.buffer != nullptr ? decoder.hash : juce::String();
+}
 } // namespace
 
 bool TovrelAudioProcessorEditor::isInterestedInFileDrag(const juce::StringArray& files)
@@ -73,18 +88,33 @@ void TovrelAudioProcessorEditor::filenameComponentChanged(juce::FilenameComponen
                                  });
 }
 
+void TovrelAudioProcessorEditor::showLoadedSample(bool resetView)
+{
+    // A view that does not fit this sample (none saved yet, or one of another sample) shows all of it.
+    const int start = pluginState.viewStart.load(), end = pluginState.viewEnd.load();
+    const bool viewFits = 0 <= start && start < end && end < processor.sampleBuffer.getNumSamples();
+    sampleEditor.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView || !viewFits);
+    sampleNavigator.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView || !viewFits);
+}
+
+void TovrelAudioProcessorEditor::leaveRecordingMode()
+{
+    sampleEditor.setRecordingMode(false);
+    sampleNavigator.setRecordingMode(false);
+    // The recording took the whole view for itself: the loaded sample gets back the view it had.
+    pluginState.viewStart.store(viewBeforeRecording.first);
+    pluginState.viewEnd.store(viewBeforeRecording.second);
+    showLoadedSample(false);
+    enablementChanged();
+}
+
 void TovrelAudioProcessorEditor::loadSample()
 {
     if (processor.sampleBuffer.getNumSamples() > 0)
     {
         currentSampleHash = pluginState.sampleHash.load();
         linkSampleButton.setToggleState(pluginState.usingFileReference.load(), juce::dontSendNotification);
-        // A view that does not fit this sample (none saved yet, or one of another sample) shows all of it.
-        const int start = pluginState.viewStart.load(), end = pluginState.viewEnd.load();
-        const bool viewFits = 0 <= start && start < end && end < processor.sampleBuffer.getNumSamples();
-        const bool resetView = resetViewOnNextSample || processor.resetViewOnLoad.load() || !viewFits;
-        sampleEditor.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView);
-        sampleNavigator.setSample(processor.sampleBuffer, processor.bufferSampleRate, resetView);
+        showLoadedSample(resetViewOnNextSample || processor.resetViewOnLoad.load());
         uiDummyParam.sendUIUpdate(); // silent in the hosts that take it for an edit of their own
     }
     sampleEditor.setRecordingMode(false);
@@ -122,26 +152,23 @@ void TovrelAudioProcessorEditor::toggleLinkSample()
                                              ". The preset stays without a link to a file.");
                 return;
             }
-            // The sample is read back from the file, bounds kept, so that the preset names the hash that
-            // loading this file gives (the file holds 16-bit samples).
-            owner->loadSampleFromPath(
-                chosen.getFullPathName(), false, "", false,
-                [owner, editor, chosen](bool loaded)
-                {
-                    if (!loaded)
-                    {
-                        owner->fileDialogs->tell("The sample was not linked", "Tovrel could not read back " +
-                                                                                  chosen.getFullPathName() +
-                                                                                  ".");
-                        return;
-                    }
-                    owner->pluginState.usingFileReference.store(true);
-                    if (editor != nullptr)
-                    {
-                        editor->linkSampleButton.setToggleState(true, juce::dontSendNotification);
-                        editor->fileSelector.setCurrentFile(chosen, true, juce::dontSendNotification);
-                    }
-                });
+            // The preset names the hash that loading this file gives (the file holds 16-bit samples), read
+            // back from it. The sample in memory plays on as it is, and the host's track keeps its string.
+            const auto hash = hashAsLoaded(owner->formatManager, chosen);
+            if (hash.isEmpty())
+            {
+                owner->fileDialogs->tell("The sample was not linked",
+                                         "Tovrel could not read back " + chosen.getFullPathName() + ".");
+                return;
+            }
+            owner->pluginState.sampleHash.store(hash);
+            owner->pluginState.filePath.store(chosen.getFullPathName());
+            if (editor != nullptr)
+            {
+                editor->linkSampleButton.setToggleState(true, juce::dontSendNotification);
+                editor->fileSelector.setCurrentFile(chosen, true, juce::dontSendNotification);
+            }
+            owner->pluginState.usingFileReference.store(true);
         },
         true);
 }

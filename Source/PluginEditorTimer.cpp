@@ -31,10 +31,11 @@ void TovrelAudioProcessorEditor::timerCallback()
         resized();
     }
 
-    // Play or halt: the first voice found playing decides.
+    // Play or halt: the first voice found with a sound decides, also one whose note has stopped while its
+    // effect tails still ring.
     const bool wasPlaying = voicesPlaying;
     voicesPlaying = std::any_of(samplerVoices.begin(), samplerVoices.end(),
-                                [](const CustomSamplerVoice* voice) { return voice->getPlayhead().playing; });
+                                [](const CustomSamplerVoice* voice) { return voice->hasSound(); });
     if (voicesPlaying || wasPlaying)
     {
         // The views draw the playheads as read here, repainting only where they moved; one more reading
@@ -60,6 +61,8 @@ void TovrelAudioProcessorEditor::timerCallback()
         if ((!sampleEditor.isRecordingMode() || !prompt.isPromptOpen()) &&
             processor.deviceRecorder.shouldRecord.load())
         {
+            if (!sampleEditor.isRecordingMode())
+                viewBeforeRecording = {pluginState.viewStart.load(), pluginState.viewEnd.load()};
             sampleEditor.setRecordingMode(true);
             sampleNavigator.setRecordingMode(true);
             juce::Component::SafePointer<TovrelAudioProcessorEditor> editor(this);
@@ -69,18 +72,23 @@ void TovrelAudioProcessorEditor::timerCallback()
                                   if (editor == nullptr)
                                       return;
                                   editor->processor.deviceRecorder.stopRecording();
-                                  if (editor->recordedSamples == 0)
-                                  {
-                                      editor->sampleEditor.setRecordingMode(false);
-                                      editor->sampleNavigator.setRecordingMode(false);
-                                  }
+                                  if (editor->recordingBuffer.getNumSamples() == 0)
+                                      editor->leaveRecordingMode();
                                   editor->enablementChanged();
                               });
         }
         handleActiveRecording();
     }
-    else if (sampleEditor.isRecordingMode() && prompt.isPromptOpen())
-        prompt.closePrompt();
+    else if (sampleEditor.isRecordingMode())
+    {
+        if (prompt.isPromptOpen())
+            prompt.closePrompt();
+        // A recording that ended without becoming the sample (a large one whose file was not named or could
+        // not be written or read) leaves nothing to wait for. A new sample is adopted above first.
+        if (sampleEditor.isRecordingMode() && !processor.deviceRecorder.shouldRecord.load() &&
+            !processor.recordingInFlight.load() && !processor.sampleLoader.isLoading.load())
+            leaveRecordingMode();
+    }
 
     if (recordingActive)
         processor.deviceRecorder.sendToQueue = true; // a window opened during a recording draws it from here

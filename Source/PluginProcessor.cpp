@@ -330,6 +330,7 @@ void TovrelAudioProcessor::recordingFinished(juce::AudioBuffer<float> recording,
             processor.reaperFilePath = "";
             processor.reaperExtensions.setNamedConfigParam(processor.reaperFileKey, "");
             processor.loadSample(*shared, sampleRate, true, "");
+            processor.recordingInFlight = false;
         });
 }
 
@@ -379,9 +380,12 @@ void TovrelAudioProcessor::saveLargeRecording(std::shared_ptr<juce::AudioBuffer<
             // never loaded.
             const auto target = withWavExtension(chosen);
             auto alive = token.lock();
-            if (alive == nullptr || !writeSampleAsWav16(target, *recording, sampleRate))
-                return; // cancelled or not writable: the recording is dropped
-            (*alive)->loadSampleFromPath(target.getFullPathName(), true, "", false);
+            if (alive == nullptr)
+                return;
+            // Cancelled or not writable: the recording is dropped.
+            if (writeSampleAsWav16(target, *recording, sampleRate))
+                (*alive)->loadSampleFromPath(target.getFullPathName(), true, "", false);
+            (*alive)->recordingInFlight = false;
         },
         true);
 }

@@ -64,7 +64,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
-    void recordingStarted() override {}
+    void recordingStarted() override { recordingInFlight = true; }
     /** Installs a recording that fits into the plug-in state; a larger one is saved to a WAV file the user
         names and loaded from there. The work runs on the message thread. */
     void recordingFinished(juce::AudioBuffer<float> recording, int sampleRate) override;
@@ -142,6 +142,9 @@ public:
     std::unique_ptr<juce::XmlElement> savedDeviceSettings;
     bool deviceManagerInitialized = false;
     DeviceRecorder deviceRecorder{deviceManager};
+    /** Set when a recording begins, cleared once the recording has become the sample (or started loading
+        from the file it was saved to) or has been dropped: until then the editor keeps drawing it. */
+    std::atomic<bool> recordingInFlight{false};
     PitchDetector pitchDetector;
     /** The editor's look-and-feel; each editor of this processor draws with it, whichever one is the
         process's default. */

@@ -32,9 +32,15 @@ InputDeviceSelector::InputDeviceSelector(juce::AudioDeviceManager& manager, int 
     addAndMakeVisible(channelList);
 
     deviceManager.addChangeListener(this);
-    // Show what the manager holds now; nothing is applied until the user chooses something.
-    showTypeAndDevice();
-    updateEnablement();
+    // Show what the manager holds now, a device that an earlier window opened included; nothing is applied
+    // until the user chooses something.
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        changeListenerCallback(&deviceManager);
+    else
+    {
+        showTypeAndDevice();
+        updateEnablement();
+    }
 }
 
 InputDeviceSelector::~InputDeviceSelector()

@@ -329,8 +329,9 @@ void CustomSamplerVoice::publishPlayhead() noexcept
 {
     publishedPosition.store((double)context.position, std::memory_order_relaxed);
     publishedGain.store(getEnvelopeGain(), std::memory_order_relaxed);
-    publishedPlaying.store(getCurrentlyPlayingSound() != nullptr && context.state != STOPPED,
-                           std::memory_order_relaxed);
+    const bool sounding = getCurrentlyPlayingSound() != nullptr;
+    publishedSounding.store(sounding, std::memory_order_relaxed);
+    publishedPlaying.store(sounding && context.state != STOPPED, std::memory_order_relaxed);
 }
 
 //==============================================================================

@@ -96,6 +96,9 @@ public:
     /** The playhead the audio thread last published (once per block, and when a note starts or stops). Any
         thread may read it; its fields may come from two neighbouring blocks. */
     Playhead getPlayhead() const noexcept;
+    /** Whether the voice had a sound at the last block boundary: while its note plays, and after the note has
+        stopped while its effect tails still ring. Any thread may call it. */
+    bool hasSound() const noexcept { return publishedSounding.load(std::memory_order_relaxed); }
     /** Brings the effects chain into the order of "FX Ordering" (keeps it when the order is unchanged). */
     void initializeFx();
 
@@ -235,6 +238,7 @@ private:
 
     // The playhead as last published; each field on its own, so reading needs no lock.
     std::atomic<bool> publishedPlaying{false};
+    std::atomic<bool> publishedSounding{false};
     std::atomic<double> publishedPosition{0.0};
     std::atomic<float> publishedGain{0.0f};
 

@@ -5,6 +5,7 @@
 #include "CustomShapeButton.h"
 #include "Prompt.h"
 #include "TestSupport.h"
+#include "ViewTestSupport.h"
 
 #include <dlfcn.h>
 
@@ -42,30 +43,13 @@ struct Probe : public CustomComponent
     using CustomComponent::CustomComponent;
 };
 
-/** A window on the desktop, away from where the pointer rests, into which mouse and keys are fed. */
-struct Window : public juce::Component
+/** A window on the desktop, into which mouse and keys are fed. */
+struct Window : public testsupport::DesktopWindow
 {
-    Window()
-    {
-        testsupport::ignoreXErrors();
-        setBounds(0, 0, 400, 200);
-        addToDesktop(0);
-        setVisible(true);
-        toFront(true);
-        // Focus arrives in several events: all of them are handled before a test moves the focus itself.
-        testsupport::pumpUntil([this] { return getPeer()->isFocused(); });
-        testsupport::pumpMessages(200);
-    }
-    ~Window() override { removeFromDesktop(); }
+    Window() : DesktopWindow(400, 200) {}
 
     /** The mouse moves to `point` in the window, as the window system would report it. */
-    void moveMouseTo(juce::Point<int> point)
-    {
-        getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point.toFloat(),
-                                    juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-    }
+    void moveMouseTo(juce::Point<int> point) { mouseAt(point); }
 };
 } // namespace
 

@@ -2,6 +2,7 @@
 // through the real loader and the real state save and restore, with the file dialogs scripted.
 
 #include "EditorRig.h"
+#include "FakeReaperHost.h"
 
 namespace
 {
@@ -167,6 +168,43 @@ TEST(Link, ARecordingLinkedToAFileRestoresWithoutAskingAndKeepsItsBounds)
     EXPECT_EQ(restored->pluginState.sampleStart.load(), 1200);
     EXPECT_EQ(restored->pluginState.sampleEnd.load(), 60000);
     EXPECT_TRUE(restored->pluginState.usingFileReference.load());
+}
+
+TEST(Link, LinkingARecordingLetsItsVoicesPlayOnAndLeavesTheTrackAlone)
+{
+    FilesRig rig;
+    testsupport::fakereaper::FakeHost host;
+    rig.processor->setIHostApplication(host.context());
+    testsupport::fakereaper::AttributeList channel(1);
+    ASSERT_EQ(rig.processor->reaperExtensions.setChannelContextInfos(&channel), Steinberg::kResultOk);
+    installRecording(rig);
+    const auto trackString = host.string(0, "P_EXT:FILE");
+    const auto writes = host.writes().size();
+    const auto sound = computeSampleHash(rig.processor->sampleBuffer);
+
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    rig.processor->processBlock(block, midi);
+    EditorRig::click(rig.editor->playButton);
+    rig.processor->processBlock(block, midi);
+    const auto playing = [&]
+    {
+        return std::any_of(rig.processor->samplerVoices.begin(), rig.processor->samplerVoices.end(),
+                           [](const CustomSamplerVoice* v) { return v->getPlayhead().playing; });
+    };
+    ASSERT_TRUE(playing());
+
+    rig.dialogs->answers.add(rig.temp.file("linked.wav"));
+    EditorRig::click(rig.editor->linkSampleButton);
+    rig.settle();
+    ASSERT_TRUE(rig.processor->pluginState.usingFileReference.load());
+
+    rig.processor->processBlock(block, midi);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(computeSampleHash(rig.processor->sampleBuffer), sound);
+    EXPECT_EQ(host.string(0, "P_EXT:FILE"), trackString);
+    EXPECT_EQ(host.writes().size(), writes);
+    EXPECT_EQ(rig.editor->currentSampleHash, rig.processor->pluginState.sampleHash.load());
 }
 
 TEST(Link, AFileThatCannotBeWrittenIsReportedAndLinksNothing)

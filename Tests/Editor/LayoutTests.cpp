@@ -90,6 +90,20 @@ TEST(Layout, DesignFiguresAtAContentWidthOf1999)
     EXPECT_FLOAT_EQ(L.sectionFontHeight, 34.3f);
 }
 
+TEST(Layout, TheInputSettingsKeepTheirProportionsCentredOnTheContent)
+{
+    for (auto [w, h] : {std::pair{1999, 1200}, {1600, 300}, {2400, 500}, {600, 1000}})
+    {
+        const auto L = EditorLayout::compute(w, h, false, true);
+        const auto u = L.content.getWidth() / 1999.0;
+        const auto panel = L.inputDeviceSelector;
+        EXPECT_NEAR(panel.getWidth(), 1200 * u, 1.0) << w << "x" << h;
+        EXPECT_NEAR(panel.getHeight(), 700 * u, 1.0) << w << "x" << h;
+        EXPECT_NEAR(panel.getCentreX(), L.content.getCentreX(), 1.0) << w << "x" << h;
+        EXPECT_NEAR(panel.getCentreY(), L.content.getCentreY(), 1.0) << w << "x" << h;
+    }
+}
+
 /** Every rectangle of a layout, with its name. */
 std::vector<std::pair<const char*, juce::Rectangle<int>>> parts(const EditorLayout& L)
 {
@@ -160,7 +174,7 @@ TEST(Layout, PartsStayInsideTheContentAndTheHeaderControlsDoNotOverlap)
         {
             const auto L = EditorLayout::compute(w, h, showFx, true);
             for (const auto& [name, r] : parts(L))
-                if (!r.isEmpty())
+                if (!r.isEmpty() && r != L.inputDeviceSelector) // it floats at its own proportions
                     EXPECT_TRUE(L.content.expanded(1).contains(r)) << name << " at " << w << "x" << h;
 
             const juce::Rectangle<int> header[] = {

@@ -138,6 +138,150 @@ TEST(Recording, ARecordingTooLargeForTheStateIsSavedAndReferenced)
     EXPECT_FALSE(rig.editor->linkSampleButton.isEnabled()); // a sample this large must stay referenced
 }
 
+TEST(InputSettings, ASecondWindowShowsTheDeviceTheFirstOneOpened)
+{
+    RecordingRig rig;
+    for (int window = 0; window < 2; ++window)
+    {
+        SCOPED_TRACE(window == 0 ? "first window" : "second window");
+        if (window > 0)
+        {
+            rig.editor.reset();
+            testsupport::pumpMessages(50);
+            rig.open();
+        }
+        auto& editor = *rig.editor;
+        editor.setSize(1600, 800);
+        EditorRig::click(editor.deviceSettingsButton);
+        ASSERT_TRUE(
+            rig.tickUntil([&] { return rig.processor->deviceManager.getCurrentAudioDevice() != nullptr; }));
+        testsupport::pumpMessages(50);
+
+        auto& panel = editor.inputDeviceSelector;
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(panel.deviceBox.getText(), "Fake input");
+        EXPECT_TRUE(panel.channelList.isVisible());
+        EXPECT_EQ(panel.channelList.getNumRows(), 1); // one stereo pair
+        EXPECT_GT(panel.sampleRateBox.getNumItems(), 0);
+        EXPECT_TRUE(panel.sampleRateBox.isEnabled());
+        EXPECT_GT(panel.bufferSizeBox.getNumItems(), 0);
+        EXPECT_TRUE(panel.bufferSizeBox.isEnabled());
+        EXPECT_TRUE(panel.levelMeter.isEnabled());
+        EXPECT_FALSE(panel.noDeviceLabel.isVisible());
+        testsupport::snapshot(editor, "editor/input-settings", 1600, 800);
+        editor.prompt.closePrompt();
+    }
+    EXPECT_EQ(RecordingRig::fake->devicesCreated(), 1); // the second window opened nothing
+}
+
+/** Feeds the recorder from a thread of its own, as a device does: stereo blocks of a constant level. */
+void feedRecorder(DeviceRecorder& recorder, int blocks, int framesPerBlock)
+{
+    std::thread device(
+        [&]
+        {
+            std::vector<float> channel((size_t)framesPerBlock, 0.125f);
+            const float* inputs[] = {channel.data(), channel.data()};
+            for (int i = 0; i < blocks; ++i)
+                recorder.audioDeviceIOCallbackWithContext(inputs, 2, nullptr, 0, framesPerBlock, {});
+        });
+    device.join();
+}
+
+struct DroppedRecording
+{
+    const char* name;
+    bool sampleLoaded;
+    bool cancelled; // else the chosen file cannot be written
+};
+
+TEST(Recording, ALargeRecordingThatIsNotSavedGivesTheViewsBackToTheLoadedSample)
+{
+    const DroppedRecording cases[] = {
+        {"cancelled over a loaded sample", true, true},
+        {"not writable over a loaded sample", true, false},
+        {"cancelled with no sample", false, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingRig rig;
+        auto dialogs = std::make_unique<testsupport::ScriptedDialogs>();
+        auto* script = dialogs.get();
+        rig.processor->setFileDialogs(std::move(dialogs));
+        script->answers.add(c.cancelled ? juce::File() : rig.temp.file("gone").getChildFile("large.wav"));
+        auto& editor = *rig.editor;
+        editor.setSize(1600, 800);
+        int loadedFrames = 0;
+        if (c.sampleLoaded)
+        {
+            ASSERT_TRUE(rig.loadTone());
+            loadedFrames = rig.processor->sampleBuffer.getNumSamples();
+            rig.processor->pluginState.viewStart.store(1000);
+            rig.processor->pluginState.viewEnd.store(50000);
+        }
+        const auto hash = rig.processor->pluginState.sampleHash.load();
+
+        // Just over the 20,000,000 sample values a state may embed, drawn as it comes in.
+        auto& recorder = rig.processor->deviceRecorder;
+        recorder.sendToQueue = true;
+        recorder.shouldRecord = true;
+        feedRecorder(recorder, 8, 1250001);
+        ASSERT_TRUE(rig.tickUntil([&] { return editor.recordedSamples == 8 * 1250001; }));
+        EXPECT_EQ(editor.statusLabel.getText(), "Recording...");
+
+        // The user stops; the next block ends the recording, and the dialog does not save it.
+        editor.prompt.closePrompt();
+        feedRecorder(recorder, 1, 512);
+        ASSERT_TRUE(rig.tickUntil([&] { return script->titles.size() == 1; }));
+        EXPECT_TRUE(rig.tickUntil([&] { return !editor.sampleEditor.isRecordingMode(); }, 3000));
+        rig.tick();
+
+        EXPECT_FALSE(editor.statusLabel.isVisible() && editor.statusLabel.getText() == "Recording...");
+        EXPECT_EQ(rig.processor->sampleBuffer.getNumSamples(), loadedFrames);
+        EXPECT_EQ(rig.processor->pluginState.sampleHash.load(), hash);
+        // The views draw the loaded sample (or nothing) again, at the view it had.
+        const auto entries = loadedFrames > 0 ? (loadedFrames + 99) / 100 : 0;
+        EXPECT_EQ(editor.sampleNavigator.getPainter().getCache().level(false, false).entriesWithSamples,
+                  entries);
+        if (c.sampleLoaded)
+        {
+            EXPECT_EQ(rig.processor->pluginState.viewStart.load(), 1000);
+            EXPECT_EQ(rig.processor->pluginState.viewEnd.load(), 50000);
+            testsupport::snapshot(editor, "editor/recording-dropped", 1600, 800);
+        }
+        else
+        {
+            EXPECT_EQ(editor.statusLabel.getText(), "Drop a sample!");
+        }
+    }
+}
+
+TEST(Recording, StoppedBeforeItsFirstSamplesTheViewsShowTheLoadedSample)
+{
+    RecordingRig rig;
+    auto& editor = *rig.editor;
+    ASSERT_TRUE(rig.loadTone());
+    const int loadedFrames = rig.processor->sampleBuffer.getNumSamples();
+
+    // A recording that drew samples before; the next one begins and is stopped before its first chunk.
+    editor.recordingBuffer.setSize(1, 4096);
+    editor.recordedSamples = 4096;
+    auto& recorder = rig.processor->deviceRecorder;
+    recorder.sendToQueue = true;
+    recorder.shouldRecord = true;
+    juce::AudioBuffer<float> none(2, 0);
+    recorder.audioDeviceIOCallbackWithContext(none.getArrayOfReadPointers(), 2, nullptr, 0, 0, {});
+    rig.tick();
+    ASSERT_TRUE(editor.prompt.isPromptOpen());
+    ASSERT_TRUE(editor.sampleEditor.isRecordingMode());
+
+    editor.prompt.closePrompt();
+    EXPECT_FALSE(editor.sampleEditor.isRecordingMode());
+    EXPECT_EQ(editor.sampleNavigator.getPainter().getCache().level(false, false).entriesWithSamples,
+              (loadedFrames + 99) / 100);
+}
+
 TEST(PitchDetection, ARegionOfAToneIsAnalysedAndTheSampleRetuned)
 {
     EditorRig rig;

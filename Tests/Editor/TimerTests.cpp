@@ -148,6 +148,45 @@ TEST(Tick, ThePlayButtonFollowsTheVoices)
     EXPECT_EQ(rig.editor->playButton.getHelpText(), "Play sample");
 }
 
+TEST(Tick, AVoiceRingingOutItsReverbStillPlaysAndIsHalted)
+{
+    EditorRig rig;
+    ASSERT_TRUE(rig.loadTone());
+    auto& processor = *rig.processor;
+    processor.setParameterAsUserEdit(PluginParameters::REVERB_ENABLED, 1.0f);
+    processor.setParameterAsUserEdit(PluginParameters::REVERB_SIZE, 1.0f);
+    processor.setParameterAsUserEdit(PluginParameters::RELEASE, 0.0f);
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock(block, midi);
+
+    EditorRig::click(rig.editor->playButton);
+    processor.processBlock(block, midi);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 70), 0);
+    processor.processBlock(block, midi);
+    midi.clear();
+
+    // The note has stopped; its voice renders on while the reverb rings.
+    const auto ringing = [&]
+    {
+        return std::any_of(processor.samplerVoices.begin(), processor.samplerVoices.end(),
+                           [](const CustomSamplerVoice* v)
+                           { return v->hasSound() && !v->getPlayhead().playing; });
+    };
+    for (int i = 0; i < 400 && !ringing(); ++i)
+        processor.processBlock(block, midi);
+    ASSERT_TRUE(ringing());
+    rig.tick();
+    EXPECT_TRUE(rig.editor->voicesPlaying);
+    EXPECT_EQ(rig.editor->playButton.getHelpText(), "Halt voices");
+
+    EditorRig::click(rig.editor->playButton); // halts: no new note starts
+    processor.processBlock(block, midi);
+    rig.tick();
+    EXPECT_FALSE(rig.editor->voicesPlaying);
+    EXPECT_EQ(rig.editor->playButton.getHelpText(), "Play sample");
+}
+
 TEST(Tick, AWheelGestureBecomesOneUndoPoint)
 {
     EditorRig rig;

@@ -1,5 +1,7 @@
 #include "ViewTestSupport.h"
 
+#include "TestSupport.h"
+
 #include <dlfcn.h>
 
 namespace testsupport
@@ -185,5 +187,32 @@ void ignoreXErrors()
         return true;
     }();
     (void)installed;
+}
+} // namespace testsupport
+
+namespace testsupport
+{
+DesktopWindow::DesktopWindow(int width, int height)
+{
+    ignoreXErrors();
+    setBounds(0, 0, width, height);
+    addToDesktop(0);
+    setVisible(true);
+    toFront(true);
+    // Focus arrives in several events: all of them are handled before a test moves the focus itself.
+    pumpUntil([this] { return getPeer()->isFocused(); });
+    pumpMessages(200);
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    removeFromDesktop();
+}
+
+void DesktopWindow::mouseAt(juce::Point<int> point, juce::ModifierKeys buttons)
+{
+    getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, point.toFloat(), buttons,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 } // namespace testsupport

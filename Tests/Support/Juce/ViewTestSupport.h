@@ -100,3 +100,17 @@ void pumpMessages(int milliseconds = 50);
     this installs one that ignores them (once). */
 void ignoreXErrors();
 } // namespace testsupport
+
+namespace testsupport
+{
+/** A window on the desktop, away from where the pointer rests, into which the mouse is fed as the window
+    system reports it. Needs an X display (the test programs that use it run on a virtual one). */
+struct DesktopWindow : public juce::Component
+{
+    DesktopWindow(int width, int height);
+    ~DesktopWindow() override;
+
+    /** The mouse at `point` of the window with these buttons held (none: it only moves). */
+    void mouseAt(juce::Point<int> point, juce::ModifierKeys buttons = {});
+};
+} // namespace testsupport
