@@ -25,7 +25,15 @@ public:
     }
 };
 
-/** The operating system's own dialogs, through juce::FileChooser; one dialog object at a time. */
+/** Whether this process can show a window: false where JUCE found no display (no X server, as on a render
+    farm or in a command-line export). Call on the message thread. */
+inline bool canShowWindows()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+/** The operating system's own dialogs, through juce::FileChooser; one dialog object at a time. Where no
+    window can be shown, a dialog is answered as cancelled. */
 class NativeFileDialogs final : public FileDialogs
 {
 public:
@@ -39,7 +47,12 @@ public:
         juce::MessageManager::callAsync(
             [current, flags, callback]
             {
-                if (auto chooser = current.lock())
+                auto chooser = current.lock();
+                if (chooser == nullptr)
+                    return;
+                if (!canShowWindows())
+                    callback({});
+                else
                     chooser->launchAsync(flags, [callback](const juce::FileChooser& fc)
                                          { callback(fc.getResult()); });
             });

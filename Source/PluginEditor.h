@@ -59,6 +59,9 @@ public:
     void filenameComponentChanged(juce::FilenameComponent*) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
     void fileDragExit(const juce::StringArray& files) override;
+    /** A restore cancelled the load that asked for the whole sample in view: the next sample keeps its view.
+     */
+    void keepViewForNextSample() { resetViewOnNextSample = false; }
 
     /** The content rectangle: the window less the bands that keep the instrument's proportions. */
     juce::Rectangle<int> getConstrainedBounds() const;

@@ -162,15 +162,31 @@ private:
     juce::CriticalSection sampleWriteLock;
     /** Changes with every sample installed (under sampleWriteLock). */
     juce::uint32 sampleGeneration = 0;
-    /** The loaded sample's "File Path" and "Using File Reference" while a restore has stored its own but not
-        installed its sample (still loading, a file to locate, or one that did not load): saves write these,
-       so that a save never pairs one sample's path with another's hash, bounds or audio. Cleared by the
-       restore's apply step, by every installation, and as soon as anyone but the restore itself stores
-       either field: from then on a save writes the fields as they stand (under sampleWriteLock). */
-    struct PendingRestore
+    /** The sample fields a save writes, and the WAV bytes it embeds when they come from a saved block. */
+    struct SavedSample
     {
         juce::String filePath;
         bool usingFileReference = false;
+        juce::String hash;
+        int viewStart = 0, viewEnd = 0, sampleStart = 0, sampleEnd = 0, loopStart = 0, loopEnd = 0;
+        /** The embedded WAV file as the restored block held it; null for a file reference. */
+        std::shared_ptr<const juce::MemoryBlock> wav;
+    };
+    /** What saves write while a restore has stored its own "File Path" and "Using File Reference" but not
+        installed its sample (still loading, a file to locate, one that did not load, a dialog that was
+        cancelled or could not be shown), so that a save never pairs one sample's path with another's hash,
+        bounds or audio. Cleared by the restore's apply step, by every installation, and as soon as anyone
+        but the restore itself stores either field: from then on a save writes the fields as they stand
+        (under sampleWriteLock). */
+    struct PendingRestore
+    {
+        /** The sample the restored block brought: saves write it (its WAV bytes when it embedded one, its
+            path and reference flag when it referenced a file) until it is installed or replaced. */
+        std::optional<SavedSample> restored;
+        /** Without one (no sample, or an embedded part that does not open), the loaded sample stays and is
+            saved with its own path and reference flag. */
+        juce::String loadedFilePath;
+        bool loadedUsingFileReference = false;
     };
     std::optional<PendingRestore> pendingRestore;
     /** Set while a restore stores its own "File Path" and "Using File Reference" (under sampleWriteLock). */
@@ -189,6 +205,12 @@ private:
     };
     RestoredFieldWatcher restoredFieldWatcher{*this};
     void restoredFieldChanged();
+    /** Starts a restore: loads still running are dropped and install nothing, nor does the completion of
+        one that has already finished; a view reset they asked for is forgotten. Returns the restore's
+        generation. */
+    juce::uint32 beginRestore();
+    /** The sample fields a save writes now (under sampleWriteLock). */
+    SavedSample sampleToSave();
     /** Counts restores: a load that completes after a later restore began installs nothing. */
     std::atomic<juce::uint32> restoreGeneration{0};
     /** Expires with the processor: work posted to the message thread checks it first. */

@@ -1,7 +1,9 @@
 // Saving and restoring the plug-in: the parameter tree with the state fields, then the sample as a
 // 16-bit WAV file unless the preset refers to the sample's file.
 
+#include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "StateTreeCheck.h"
 
 using State = PluginParameters::State;
 
@@ -24,129 +26,6 @@ public:
 
 private:
     juce::OutputStream& target;
-};
-
-/** Walks JUCE's binary value-tree form without building anything, checking that every count and length fits
-    in the bytes that follow. JUCE's reader trusts them: a corrupted count makes it add billions of empty
-    values or reserve gigabytes before it notices that the data has run out. */
-class TreeBytesChecker
-{
-public:
-    TreeBytesChecker(const void* data, size_t size) : bytes(static_cast<const juce::uint8*>(data)), end(size)
-    {
-    }
-
-    bool isWellFormed() { return tree(0) && position <= end; }
-
-private:
-    static constexpr int maxDepth = 64;
-
-    size_t remaining() const { return end - position; }
-
-    bool skip(size_t n)
-    {
-        if (n > remaining())
-            return false;
-        position += n;
-        return true;
-    }
-
-    bool compressedInt(int& value)
-    {
-        if (remaining() < 1)
-            return false;
-        const auto sizeByte = bytes[position++];
-        const int numBytes = sizeByte & 0x7f;
-        if (numBytes > 4 || (size_t)numBytes > remaining())
-            return false;
-        juce::uint32 magnitude = 0;
-        for (int i = 0; i < numBytes; ++i)
-            magnitude |= (juce::uint32)bytes[position++] << (8 * i);
-        value = (sizeByte & 0x80) ? -(int)magnitude : (int)magnitude;
-        return true;
-    }
-
-    bool count(int& value) { return compressedInt(value) && value >= 0 && (size_t)value <= remaining(); }
-
-    bool nonEmptyString()
-    {
-        const auto* start = bytes + position;
-        const auto* terminator = static_cast<const juce::uint8*>(std::memchr(start, 0, remaining()));
-        if (terminator == nullptr || terminator == start)
-            return false;
-        position += (size_t)(terminator - start) + 1;
-        return true;
-    }
-
-    /** Mirrors JUCE's var reader exactly: it reads some types by their own size, whatever the length says. */
-    bool value(int depth)
-    {
-        int numBytes = 0;
-        if (depth > maxDepth || !compressedInt(numBytes))
-            return false;
-        if (numBytes <= 0)
-            return true;
-        if ((size_t)numBytes > remaining())
-            return false;
-
-        enum Marker : juce::uint8
-        {
-            intValue = 1,
-            boolTrue,
-            boolFalse,
-            doubleValue,
-            text,
-            int64Value,
-            array,
-            binary
-        };
-        switch (bytes[position++])
-        {
-        case intValue:
-            return skip(4);
-        case boolTrue:
-        case boolFalse:
-            return true;
-        case doubleValue:
-        case int64Value:
-            return skip(8);
-        case text:
-        case binary:
-            return skip((size_t)numBytes - 1);
-        case array:
-        {
-            int items = 0;
-            if (!count(items))
-                return false;
-            for (int i = 0; i < items; ++i)
-                if (!value(depth + 1))
-                    return false;
-            return true;
-        }
-        default:
-            return skip((size_t)numBytes - 1);
-        }
-    }
-
-    bool tree(int depth)
-    {
-        int numProperties = 0, numChildren = 0;
-        if (depth > maxDepth || !nonEmptyString() || !count(numProperties))
-            return false;
-        for (int i = 0; i < numProperties; ++i)
-            if (!nonEmptyString() || !value(0))
-                return false;
-        if (!count(numChildren))
-            return false;
-        for (int i = 0; i < numChildren; ++i)
-            if (!tree(depth + 1))
-                return false;
-        return true;
-    }
-
-    const juce::uint8* bytes;
-    size_t end;
-    size_t position = 0;
 };
 
 /** A saved value that is not a number would reach the voices as one: such a parameter keeps its default. */
@@ -203,6 +82,28 @@ void writeSixteenBitExactly(juce::AudioFormatWriter& writer, const juce::AudioBu
     }
 }
 
+/** Reads a block that it shares with whoever else holds it (a restore keeps its embedded WAV for saves). */
+class SharedBlockInputStream final : public juce::InputStream
+{
+public:
+    explicit SharedBlockInputStream(std::shared_ptr<const juce::MemoryBlock> b)
+        : block(std::move(b)), stream(block->getData(), block->getSize(), false)
+    {
+    }
+    juce::int64 getTotalLength() override { return stream.getTotalLength(); }
+    bool isExhausted() override { return stream.isExhausted(); }
+    int read(void* destBuffer, int maxBytesToRead) override
+    {
+        return stream.read(destBuffer, maxBytesToRead);
+    }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool setPosition(juce::int64 newPosition) override { return stream.setPosition(newPosition); }
+
+private:
+    std::shared_ptr<const juce::MemoryBlock> block;
+    juce::MemoryInputStream stream;
+};
+
 juce::var toVar(const juce::StringArray& list)
 {
     juce::Array<juce::var> items;
@@ -234,28 +135,26 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     { tree.getPropertyAsValue(key, undo) = value; };
 
     // An installation on another thread must not change the sample, its hash or its bounds while they are
-    // written; while a restore has not installed its sample, the loaded sample is saved with its own path.
+    // written; while a restore has not installed its sample, its own sample is saved (see pendingRestore).
     const juce::ScopedLock writeLock(sampleWriteLock);
-    const auto* pending = pendingRestore ? &*pendingRestore : nullptr;
-    const bool usingFileReference =
-        pending != nullptr ? pending->usingFileReference : pluginState.usingFileReference.load();
+    const auto sample = sampleToSave();
 
     set(State::WIDTH, pluginState.width.load());
     set(State::HEIGHT, pluginState.height.load());
-    set(State::FILE_PATH, pending != nullptr ? pending->filePath : pluginState.filePath.load());
-    set(State::SAMPLE_HASH, pluginState.sampleHash.load());
-    set(State::USING_FILE_REFERENCE, usingFileReference);
+    set(State::FILE_PATH, sample.filePath);
+    set(State::SAMPLE_HASH, sample.hash);
+    set(State::USING_FILE_REFERENCE, sample.usingFileReference);
     set(State::RECENT_FILES, toVar(pluginState.recentFiles.load()));
     if (auto deviceState = deviceManager.createStateXml())
         set(State::SAVED_DEVICE_SETTINGS, deviceState->toString());
-    set(State::UI_VIEW_START, pluginState.viewStart.load());
-    set(State::UI_VIEW_END, pluginState.viewEnd.load());
+    set(State::UI_VIEW_START, sample.viewStart);
+    set(State::UI_VIEW_END, sample.viewEnd);
     set(State::PIN_VIEW, pluginState.pinView.load());
     set(State::PRIMARY_CHANNEL, pluginState.primaryChannel.load());
-    set(State::SAMPLE_START, pluginState.sampleStart.load());
-    set(State::SAMPLE_END, pluginState.sampleEnd.load());
-    set(State::LOOP_START, pluginState.loopStart.load());
-    set(State::LOOP_END, pluginState.loopEnd.load());
+    set(State::SAMPLE_START, sample.sampleStart);
+    set(State::SAMPLE_END, sample.sampleEnd);
+    set(State::LOOP_START, sample.loopStart);
+    set(State::LOOP_END, sample.loopEnd);
     set(State::SHOW_FX, pluginState.showFx.load());
     set(State::DARK_MODE, pluginState.darkMode.load());
 
@@ -268,20 +167,20 @@ void TovrelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
     tree.writeToStream(stream);
     const auto treeEnd = stream.getPosition();
 
+    if (sample.wav != nullptr)
+        stream.write(sample.wav->getData(), sample.wav->getSize());
+    else if (!sample.usingFileReference && sampleBuffer.getNumSamples() > 0)
     {
-        if (!usingFileReference && sampleBuffer.getNumSamples() > 0)
+        juce::WavAudioFormat wav;
+        auto borrowed = std::make_unique<BorrowedOutputStream>(stream);
+        std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+            borrowed.get(), bufferSampleRate, (unsigned int)sampleBuffer.getNumChannels(), 16, {}, 0));
+        if (writer != nullptr)
         {
-            juce::WavAudioFormat wav;
-            auto borrowed = std::make_unique<BorrowedOutputStream>(stream);
-            std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-                borrowed.get(), bufferSampleRate, (unsigned int)sampleBuffer.getNumChannels(), 16, {}, 0));
-            if (writer != nullptr)
-            {
-                borrowed.release(); // the writer owns it now
-                writeSixteenBitExactly(*writer, sampleBuffer);
-                writer.reset(); // completes the WAV header in place
-                stream.setPosition(stream.getDataSize());
-            }
+            borrowed.release(); // the writer owns it now
+            writeSixteenBitExactly(*writer, sampleBuffer);
+            writer.reset(); // completes the WAV header in place
+            stream.setPosition(stream.getDataSize());
         }
     }
 
@@ -304,23 +203,25 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         (juce::int64)sizeInBytes != 8 + (juce::int64)treeSize + (juce::int64)wavSize)
         return;
 
-    if (!TreeBytesChecker(bytes + 8, (size_t)treeSize).isWellFormed())
+    if (!isWellFormedTreeData(bytes + 8, (size_t)treeSize))
         return;
     const auto tree = juce::ValueTree::readFromData(bytes + 8, (size_t)treeSize);
     if (!tree.isValid() || !tree.hasType(apvts.state.getType()))
         return;
 
+    // Loads still running install nothing from here on, before the parameters arrive: a load that completed
+    // after them would reset the loop switches this state brings.
+    const auto generation = beginRestore();
     apvts.replaceState(withFiniteParameterValues(tree));
     const auto root = apvts.copyState();
 
-    // A save on another thread sees the loaded sample with its own path, hash and bounds until this restore
-    // installs its sample with all of them at once (see pendingRestore). This restore supersedes every
-    // earlier one whose sample is still loading.
+    // A save on another thread sees the loaded sample with its own path, hash and bounds, or the restored
+    // sample with all of its own, never a mix (see pendingRestore).
     const juce::ScopedLock writeLock(sampleWriteLock);
-    const auto generation = ++restoreGeneration;
-    sampleLoader.cancelAll();
     if (!pendingRestore)
-        pendingRestore = PendingRestore{pluginState.filePath.load(), pluginState.usingFileReference.load()};
+        pendingRestore =
+            PendingRestore{{}, pluginState.filePath.load(), pluginState.usingFileReference.load()};
+    pendingRestore->restored.reset();
 
     pluginState.width.store(intProperty(root, State::WIDTH, 0));
     pluginState.height.store(intProperty(root, State::HEIGHT, 0));
@@ -333,30 +234,32 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     pluginState.showFx.store((bool)root.getProperty(State::SHOW_FX, false));
     pluginState.darkMode.store((bool)root.getProperty(State::DARK_MODE, false));
 
-    const auto savedHash = root.getProperty(State::SAMPLE_HASH, "").toString();
-    const int viewStart = intProperty(root, State::UI_VIEW_START, 0);
-    const int viewEnd = intProperty(root, State::UI_VIEW_END, 0);
-    const int sampleStart = intProperty(root, State::SAMPLE_START, 0);
-    const int sampleEnd = intProperty(root, State::SAMPLE_END, 0);
-    const int loopStart = intProperty(root, State::LOOP_START, 0);
-    const int loopEnd = intProperty(root, State::LOOP_END, 0);
-    const std::function<void()> applyState =
-        [this, generation, savedHash, viewStart, viewEnd, sampleStart, sampleEnd, loopStart, loopEnd]
+    SavedSample restored;
+    restored.filePath = pluginState.filePath.load();
+    restored.usingFileReference = pluginState.usingFileReference.load();
+    restored.hash = root.getProperty(State::SAMPLE_HASH, "").toString();
+    restored.viewStart = intProperty(root, State::UI_VIEW_START, 0);
+    restored.viewEnd = intProperty(root, State::UI_VIEW_END, 0);
+    restored.sampleStart = intProperty(root, State::SAMPLE_START, 0);
+    restored.sampleEnd = intProperty(root, State::SAMPLE_END, 0);
+    restored.loopStart = intProperty(root, State::LOOP_START, 0);
+    restored.loopEnd = intProperty(root, State::LOOP_END, 0);
+    const std::function<void()> applyState = [this, generation, restored]
     {
         const juce::ScopedLock lock(sampleWriteLock);
         if (generation != restoreGeneration)
             return; // a later restore took over
         pendingRestore.reset();
-        pluginState.sampleHash.store(savedHash);
-        pluginState.viewStart.store(viewStart);
-        pluginState.viewEnd.store(viewEnd);
-        pluginState.sampleStart.store(sampleStart);
-        pluginState.sampleEnd.store(sampleEnd);
-        pluginState.loopStart.store(loopStart);
-        pluginState.loopEnd.store(loopEnd);
+        pluginState.sampleHash.store(restored.hash);
+        pluginState.viewStart.store(restored.viewStart);
+        pluginState.viewEnd.store(restored.viewEnd);
+        pluginState.sampleStart.store(restored.sampleStart);
+        pluginState.sampleEnd.store(restored.sampleEnd);
+        pluginState.loopStart.store(restored.loopStart);
+        pluginState.loopEnd.store(restored.loopEnd);
     };
 
-    const bool sameSample = savedHash == pluginState.sampleHash.load();
+    const bool sameSample = restored.hash == pluginState.sampleHash.load();
     if (sameSample)
         applyState();
 
@@ -371,14 +274,15 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
     if (sameSample)
         return;
 
-    const auto filePath = pluginState.filePath.load();
-    if (!pluginState.usingFileReference.load() || filePath.isEmpty())
+    const auto savedHash = restored.hash;
+    const auto filePath = restored.filePath;
+    if (!restored.usingFileReference || filePath.isEmpty())
     {
         if (wavSize == 0)
             return;
 
-        auto wavData = std::make_unique<juce::MemoryInputStream>(
-            juce::MemoryBlock(bytes + 8 + treeSize, (size_t)wavSize), true);
+        auto wavBytes = std::make_shared<const juce::MemoryBlock>(bytes + 8 + treeSize, (size_t)wavSize);
+        auto wavData = std::make_unique<SharedBlockInputStream>(wavBytes);
         if (wavClaimsTooManyChannels(*wavData))
             return;
         juce::WavAudioFormat wav;
@@ -390,6 +294,9 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         if (reader->lengthInSamples <= 0 || !hasPlayableFormat(*reader))
             return;
 
+        // Until it is installed, saves write this WAV as it came.
+        restored.wav = wavBytes;
+        pendingRestore->restored = restored;
         reaperFilePath = {};
         reaperExtensions.setNamedConfigParam(reaperFileKey, "");
         sampleLoader.loadSample(
@@ -408,14 +315,61 @@ void TovrelAudioProcessor::setStateInformation(const void* data, int sizeInBytes
         return;
     }
 
+    // Until the file is installed (or the user picks another), saves write its path and reference flag.
+    pendingRestore->restored = restored;
     loadSampleFromPath(filePath, false, savedHash, false,
-                       [this, filePath, savedHash, applyState](bool loaded)
+                       [this, generation, filePath, savedHash, applyState](bool loaded)
                        {
                            if (loaded)
                                applyState();
                            else
-                               openMissingFileDialog(filePath, savedHash, applyState);
+                               callOnMessageThread(
+                                   [generation, filePath, savedHash, applyState](TovrelAudioProcessor& p)
+                                   {
+                                       if (generation == p.restoreGeneration)
+                                           p.openMissingFileDialog(filePath, savedHash, applyState);
+                                   });
                        });
+}
+
+juce::uint32 TovrelAudioProcessor::beginRestore()
+{
+    juce::uint32 generation = 0;
+    {
+        // Waits for an installation in progress, which then stands.
+        const juce::ScopedLock writeLock(sampleWriteLock);
+        generation = ++restoreGeneration;
+        sampleLoader.cancelAll();
+    }
+
+    // A load cancelled here asked for its whole sample in view; the restored state brings its own view.
+    resetViewOnLoad = false;
+    callOnMessageThread(
+        [](TovrelAudioProcessor& processor)
+        {
+            if (auto* editor = dynamic_cast<TovrelAudioProcessorEditor*>(processor.getActiveEditor()))
+                editor->keepViewForNextSample();
+        });
+    return generation;
+}
+
+TovrelAudioProcessor::SavedSample TovrelAudioProcessor::sampleToSave()
+{
+    if (pendingRestore && pendingRestore->restored)
+        return *pendingRestore->restored;
+
+    SavedSample sample;
+    sample.filePath = pendingRestore ? pendingRestore->loadedFilePath : pluginState.filePath.load();
+    sample.usingFileReference =
+        pendingRestore ? pendingRestore->loadedUsingFileReference : pluginState.usingFileReference.load();
+    sample.hash = pluginState.sampleHash.load();
+    sample.viewStart = pluginState.viewStart.load();
+    sample.viewEnd = pluginState.viewEnd.load();
+    sample.sampleStart = pluginState.sampleStart.load();
+    sample.sampleEnd = pluginState.sampleEnd.load();
+    sample.loopStart = pluginState.loopStart.load();
+    sample.loopEnd = pluginState.loopEnd.load();
+    return sample;
 }
 
 void TovrelAudioProcessor::openMissingFileDialog(const juce::String& missingPath,

@@ -1,5 +1,6 @@
 #include "SampleLoader.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -315,6 +316,13 @@ void SampleLoader::cancelAll()
         thread->removeListener(this);
     }
     isLoading = false;
+}
+
+bool SampleLoader::hasRunningThreads() const
+{
+    const juce::ScopedLock sl(lock);
+    return std::any_of(loaderThreads.begin(), loaderThreads.end(),
+                       [](const auto& thread) { return thread->isThreadRunning(); });
 }
 
 juce::StringArray SampleLoader::getThreadNames() const

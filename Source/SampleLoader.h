@@ -142,6 +142,9 @@ public:
     /** Drops every load still running: none of them installs or reports. */
     void cancelAll();
 
+    /** Whether a load's thread is still running; one that has ended has posted its completion. */
+    bool hasRunningThreads() const;
+
     /** Names of the threads started so far, oldest first. */
     juce::StringArray getThreadNames() const;
 

@@ -20,7 +20,9 @@ struct EditorRig
 
     void open()
     {
-        editor.reset(dynamic_cast<TovrelAudioProcessorEditor*>(processor->createEditor()));
+        // As a host opens it: the processor's active editor.
+        editor.reset();
+        editor.reset(dynamic_cast<TovrelAudioProcessorEditor*>(processor->createEditorIfNeeded()));
         EXPECT_NE(editor, nullptr);
     }
 

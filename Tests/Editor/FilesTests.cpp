@@ -245,4 +245,28 @@ TEST(Link, ASampleWithAFileLinksAndUnlinksWithoutADialog)
     EXPECT_FALSE(rig.processor->pluginState.usingFileReference.load());
     EXPECT_TRUE(rig.dialogs->titles.isEmpty());
 }
+TEST(Drop, AProjectOpenedWhileADroppedFileLoadsKeepsItsOwnView)
+{
+    auto source = testsupport::makeProcessor();
+    auto audio = testsupport::makeSignal(2, 6000, 48000.0, 4);
+    source->loadSample(audio, 48000, true, "");
+    source->pluginState.viewStart.store(1000);
+    source->pluginState.viewEnd.store(2500);
+    juce::MemoryBlock project;
+    source->getStateInformation(project);
+    const auto projectHash = source->pluginState.sampleHash.load();
+
+    FilesRig rig;
+    rig.editor->filesDropped({rig.writeTone("tone.wav").getFullPathName()}, 10, 10);
+    // The project arrives before the dropped file is read, and replaces it.
+    rig.processor->setStateInformation(project.getData(), (int)project.getSize());
+    ASSERT_TRUE(
+        testsupport::pumpUntil([&] { return rig.processor->pluginState.sampleHash.load() == projectHash; }));
+    rig.settle();
+
+    EXPECT_EQ(rig.processor->pluginState.viewStart.load(), 1000);
+    EXPECT_EQ(rig.processor->pluginState.viewEnd.load(), 2500);
+    EXPECT_FALSE(rig.editor->resetViewOnNextSample);
+}
+
 } // namespace

@@ -186,11 +186,14 @@ TEST(MissingFile, AFileGoneBetweenSaveAndRestoreLeavesTheLoadedSampleUntilItIsLo
             difference = std::max(difference, std::abs(before.getSample(c, i) - during.getSample(c, i)));
     EXPECT_EQ(difference, 0.0f);
 
-    // A host that saves the project now keeps the loaded sample in it, under its own hash.
+    // A host that saves the project now keeps the project's sample in it: the file, its hash and bounds.
     const auto duringDialog = hostkit::parseStateBlock(save(*target));
-    EXPECT_EQ(duringDialog.tree.getProperty("Sample Hash").toString(), loadedHash);
-    EXPECT_FALSE((bool)duringDialog.tree.getProperty("Using File Reference"));
-    EXPECT_GT(duringDialog.wav.getSize(), 0u);
+    EXPECT_EQ(duringDialog.tree.getProperty("File Path").toString(), original.getFullPathName());
+    EXPECT_EQ(duringDialog.tree.getProperty("Sample Hash").toString(), referencedHash);
+    EXPECT_TRUE((bool)duringDialog.tree.getProperty("Using File Reference"));
+    EXPECT_EQ((int)duringDialog.tree.getProperty("Sample Start"), 100);
+    EXPECT_EQ((int)duringDialog.tree.getProperty("Sample End"), 20000);
+    EXPECT_EQ(duringDialog.wav.getSize(), 0u);
 
     // Located, the file is installed with the saved bounds.
     held->answer(moved);

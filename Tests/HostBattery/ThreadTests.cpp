@@ -310,6 +310,7 @@ TEST(Restore, FilesLoadedWhileAudioRendersAndTheStateIsSavedNeverTearTheSavedSta
     ASSERT_NE(fresh, nullptr);
     restoreOwnState(*fresh, saved);
     ASSERT_TRUE(testsupport::pumpUntil([&] { return battery::savedHash(*fresh) == b.hash; }));
+    ASSERT_TRUE(hostkit::waitForSample(*fresh));
     const auto phrase = hostkit::demoPhrase(rate);
     // The audio thread left the wheel somewhere: centre it, as the fresh instance has it.
     Renderer(*plugin).frames(

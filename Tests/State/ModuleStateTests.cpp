@@ -76,16 +76,18 @@ juce::AudioBuffer<float> renderPhrase(juce::AudioPluginInstance& plugin)
     return hostkit::render(plugin, hostkit::demoPhrase(48000.0), 48000 * 3, 512);
 }
 
+/** Waits until a plug-in that had no sample saves `hash` and plays its sample. */
 bool waitForHash(juce::AudioPluginInstance& plugin, const juce::String& hash)
 {
     return testsupport::pumpUntil(
-        [&]
-        {
-            const auto now =
-                hostkit::parseStateBlock(hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
-            return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
-        },
-        30000);
+               [&]
+               {
+                   const auto now = hostkit::parseStateBlock(
+                       hostkit::stripPrivateData(hostkit::getComponentState(plugin)));
+                   return now.valid && now.tree.getProperty("Sample Hash").toString() == hash;
+               },
+               30000) &&
+           hostkit::waitForSample(plugin);
 }
 
 /** A fresh module instance restored from `componentState`, once its sample is in. */
@@ -202,3 +204,81 @@ TEST(ThroughTheModule, SampleOverTheEmbeddingLimitIsReferencedNeverEmbedded)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(largestDifference(heard, renderPhrase(*second)), 0.0f);
 }
+
+// A host that saves at once after opening a project (an undo snapshot, a quick save) keeps the project's
+// sample, although it is still being decoded.
+TEST(ThroughTheModule, ASaveRightAfterARestoreKeepsTheEmbeddedSample)
+{
+    TempFolder temp;
+    const auto file = temp.file("long take.wav");
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, 3000000, 48000.0, 5), 48000.0, "WAV", 16));
+    auto first = testsupport::loadBuiltModule();
+    ASSERT_NE(first, nullptr);
+    juce::String error;
+    ASSERT_TRUE(hostkit::loadSampleThroughState(*first, file, error)) << error;
+    const auto saved = hostkit::getComponentState(*first);
+    const auto parsed = hostkit::parseStateBlock(hostkit::stripPrivateData(saved));
+    const auto hash = parsed.tree.getProperty("Sample Hash").toString();
+
+    auto second = testsupport::loadBuiltModule();
+    ASSERT_NE(second, nullptr);
+    hostkit::setComponentState(*second, saved);
+    const auto savedAtOnce = hostkit::getComponentState(*second);
+    const auto written = hostkit::parseStateBlock(hostkit::stripPrivateData(savedAtOnce));
+    EXPECT_EQ(written.tree.getProperty("Sample Hash").toString(), hash);
+    EXPECT_TRUE(written.wav == parsed.wav);
+
+    auto third = restoredInstance(savedAtOnce, hash);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(hostkit::stripPrivateData(hostkit::getComponentState(*third)),
+              hostkit::stripPrivateData(saved));
+}
+
+#if JUCE_LINUX
+// Where no window can be shown (no display: a render farm, a command-line export), a referenced file that
+// cannot be loaded is treated as a cancelled missing-file dialog: nothing is installed, and the restored path
+// and reference stay in the state the host saves afterwards.
+TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceInPlace)
+{
+    TempFolder temp;
+    const auto file = temp.file("referenced.wav");
+    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, 24000, 48000.0, 3), 48000.0, "WAV", 24));
+    auto plugin = testsupport::loadBuiltModule();
+    ASSERT_NE(plugin, nullptr);
+    juce::String hash;
+    const auto reference = referencingState(*plugin, file, 24000, hash);
+    const auto project = temp.file("project.state");
+    ASSERT_TRUE(project.replaceWithData(reference.getData(), reference.getSize()));
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> damage;
+    };
+    const Case cases[] = {{"a missing file", [&] { return file.deleteFile(); }},
+                          {"a file that is not audio", [&] { return file.replaceWithText("not audio"); }}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.damage());
+        const auto out = temp.file("saved afterwards.state");
+        out.deleteFile();
+        juce::ChildProcess host;
+        ASSERT_TRUE(host.start(juce::StringArray{"env", "-u", "DISPLAY", TOVREL_HOST_PATH, "reopen",
+                                                 "--module", testsupport::builtModule().getFullPathName(),
+                                                 "--state", project.getFullPathName(), "--seconds", "1",
+                                                 "--out", out.getFullPathName()}));
+        const auto output = host.readAllProcessOutput();
+        ASSERT_TRUE(host.waitForProcessToFinish(60000));
+        EXPECT_EQ(host.getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains("Reopened")) << output; // a crash ends it before it says so
+
+        juce::MemoryBlock afterwards;
+        ASSERT_TRUE(out.loadFileAsData(afterwards)) << output;
+        const auto tree = hostkit::parseStateBlock(hostkit::stripPrivateData(afterwards)).tree;
+        EXPECT_EQ(tree.getProperty("File Path").toString(), file.getFullPathName());
+        EXPECT_TRUE((bool)tree.getProperty("Using File Reference"));
+        EXPECT_EQ(tree.getProperty("Sample Hash").toString(), hash);
+    }
+}
+#endif

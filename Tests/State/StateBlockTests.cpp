@@ -18,24 +18,6 @@ std::unique_ptr<juce::AudioFormatReader> readEmbeddedWav(const hostkit::StateBlo
     return std::unique_ptr<juce::AudioFormatReader>(
         wav.createReaderFor(new juce::MemoryInputStream(parsed.wav, false), true));
 }
-
-void setBounds(TovrelAudioProcessor& p, int viewStart, int viewEnd, int start, int end, int loopStart,
-               int loopEnd)
-{
-    p.pluginState.viewStart.store(viewStart);
-    p.pluginState.viewEnd.store(viewEnd);
-    p.pluginState.sampleStart.store(start);
-    p.pluginState.sampleEnd.store(end);
-    p.pluginState.loopStart.store(loopStart);
-    p.pluginState.loopEnd.store(loopEnd);
-}
-
-std::array<int, 6> bounds(TovrelAudioProcessor& p)
-{
-    auto& s = p.pluginState;
-    return {s.viewStart.load(), s.viewEnd.load(),   s.sampleStart.load(),
-            s.sampleEnd.load(), s.loopStart.load(), s.loopEnd.load()};
-}
 } // namespace
 
 TEST(StateBlock, LayoutWithAnEmbeddedSixteenBitWav)
@@ -414,26 +396,38 @@ TEST(Concurrency, SaveDuringAnInstallationWritesAConsistentSampleAndRate)
     EXPECT_EQ(inconsistent.load(), 0);
 }
 
-// A restore that installs nothing (a referenced file not found and not located, an embedded part that is not
-// a WAV) leaves the loaded sample in place, and saves keep writing its own "File Path" and "Using File
-// Reference", until the user changes either field: from then on a save writes both as they stand.
+// A restore that installs nothing leaves the loaded sample in place. A referenced file that is not found and
+// not located stays the state's sample: saves keep writing its path and reference. An embedded part that is
+// not a WAV brings no sample: saves keep writing the loaded sample's own "File Path" and "Using File
+// Reference". Either holds until the user changes either field: from then on a save writes both as they
+// stand.
 TEST(Restore, AfterARestoreThatInstalledNothingSavesFollowTheUsersFileFields)
 {
     TempFolder temp;
     const SavedState saved;
+    const auto gone = temp.file("gone.wav").getFullPathName();
     const auto missingReference = saved.withTree(
         [&](juce::ValueTree& tree)
         {
-            tree.setProperty("File Path", temp.file("gone.wav").getFullPathName(), nullptr);
+            tree.setProperty("File Path", gone, nullptr);
             tree.setProperty("Using File Reference", true, nullptr);
         });
     juce::MemoryBlock notWav(saved.parsed.wav.getSize(), true);
     for (size_t i = 0; i < notWav.getSize(); ++i)
         notWav[i] = (char)(i * 13 + 1);
-    const std::pair<const char*, juce::MemoryBlock> restores[] = {
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        std::pair<juce::String, bool> fieldsSaved;
+    };
+    const Case restores[] = {
         {"a referenced file that is not found",
-         hostkit::makeStateBlock(hostkit::parseStateBlock(missingReference).tree, {})},
-        {"an embedded part that is not a WAV", hostkit::makeStateBlock(saved.parsed.tree, notWav)},
+         hostkit::makeStateBlock(hostkit::parseStateBlock(missingReference).tree, {}),
+         {gone, true}},
+        {"an embedded part that is not a WAV",
+         hostkit::makeStateBlock(saved.parsed.tree, notWav),
+         {juce::String(), false}}, // the loaded sample's own
     };
     const auto savedFields = [](TovrelAudioProcessor& p)
     {
@@ -442,7 +436,7 @@ TEST(Restore, AfterARestoreThatInstalledNothingSavesFollowTheUsersFileFields)
                               (bool)tree.getProperty("Using File Reference"));
     };
 
-    for (const auto& [what, block] : restores)
+    for (const auto& [what, block, fieldsSaved] : restores)
         for (const bool changePath : {true, false})
         {
             SCOPED_TRACE(juce::String(what) +
@@ -455,14 +449,13 @@ TEST(Restore, AfterARestoreThatInstalledNothingSavesFollowTheUsersFileFields)
             testsupport::pumpUntil([] { return false; }, 100);
             ASSERT_EQ(processor->sampleBuffer.getNumSamples(), 321); // nothing was installed
             EXPECT_EQ(script->titles.size(), juce::String(what).contains("referenced") ? 1 : 0);
-            EXPECT_EQ(savedFields(*processor),
-                      std::make_pair(juce::String(), false)); // the loaded sample's own
+            EXPECT_EQ(savedFields(*processor), fieldsSaved);
 
             auto& state = processor->pluginState;
             if (changePath)
                 state.filePath.store(temp.file("chosen by the user.wav").getFullPathName());
             else
-                state.usingFileReference.store(true);
+                state.usingFileReference.store(!state.usingFileReference.load());
             EXPECT_EQ(savedFields(*processor),
                       std::make_pair(state.filePath.load(), state.usingFileReference.load()));
         }

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 
+#include <array>
 #include <functional>
 
 namespace statetests
@@ -34,6 +35,25 @@ inline void setParameter(TovrelAudioProcessor& p, const char* id, float value)
 {
     auto* parameter = p.apvts.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+inline void setBounds(TovrelAudioProcessor& p, int viewStart, int viewEnd, int start, int end, int loopStart,
+                      int loopEnd)
+{
+    p.pluginState.viewStart.store(viewStart);
+    p.pluginState.viewEnd.store(viewEnd);
+    p.pluginState.sampleStart.store(start);
+    p.pluginState.sampleEnd.store(end);
+    p.pluginState.loopStart.store(loopStart);
+    p.pluginState.loopEnd.store(loopEnd);
+}
+
+/** View start and end, sample start and end, loop start and end. */
+inline std::array<int, 6> bounds(TovrelAudioProcessor& p)
+{
+    auto& s = p.pluginState;
+    return {s.viewStart.load(), s.viewEnd.load(),   s.sampleStart.load(),
+            s.sampleEnd.load(), s.loopStart.load(), s.loopEnd.load()};
 }
 
 /** A saved state with a small embedded sample, and its tree for editing. */

@@ -85,6 +85,12 @@ bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File&
     the plug-in opens and decodes the file itself. */
 bool loadSampleByReference(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error);
 
+/** Waits until a note plays a sample, as it does once a restored sample is installed (a moment after the
+    restore, while the state the plug-in saves already names it); then prepares the plug-in again, so that
+    the notes it played to find out leave nothing behind. For a plug-in without a sample before the restore.
+ */
+bool waitForSample(juce::AudioPluginInstance& plugin, int timeoutMs = 60000);
+
 /** Changes root properties of the plug-in's saved state (bounds, view and the like) and restores it. With the
     sample unchanged, the restore applies them at once, without reading the sample again. */
 bool setStateProperties(juce::AudioPluginInstance& plugin,

@@ -158,7 +158,7 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
 
     setComponentState(plugin, makeStateBlock(tree, wav));
 
-    // The new hash can show in the state a moment before the saved bounds do: wait for both.
+    // The state names the sample at once; it plays once it is installed.
     const bool installed = pumpUntil(
         [&]
         {
@@ -166,11 +166,31 @@ bool restoreStateWithSample(juce::AudioPluginInstance& plugin, const juce::File&
             return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
                    (int)now.tree.getProperty("Sample End") == length - 1;
         });
-    if (!installed)
+    if (!installed || !waitForSample(plugin))
+    {
         error = "the plug-in did not install the sample";
-    return installed;
+        return false;
+    }
+    return true;
 }
 } // namespace
+
+bool waitForSample(juce::AudioPluginInstance& plugin, int timeoutMs)
+{
+    const double rate = plugin.getSampleRate();
+    const int blockSize = plugin.getBlockSize();
+    const bool sounds = pumpUntil(
+        [&]
+        {
+            const auto heard =
+                render(plugin, {{0, juce::MidiMessage::noteOn(1, 60, 1.0f)}}, 8 * blockSize, blockSize);
+            return heard.getMagnitude(0, heard.getNumSamples()) > 0.0f;
+        },
+        timeoutMs);
+    plugin.releaseResources();
+    plugin.prepareToPlay(rate, blockSize);
+    return sounds;
+}
 
 bool loadSampleThroughState(juce::AudioPluginInstance& plugin, const juce::File& sample, juce::String& error)
 {

@@ -5,6 +5,9 @@
 //                      [--set "Name=text"]... [--seconds S] [--rate HZ] [--block N] [--bits 16|24|32]
 //                      --out FILE.wav
 //   tovrel-host state  [--module PATH] [--sample FILE] [--out FILE]   (round trip; --out keeps the state)
+//   tovrel-host reopen [--module PATH] --state FILE [--seconds S] [--out FILE]
+//                      (restores a saved state as a host opening a project does, lets the plug-in work for
+//                       S seconds, then saves its state again; --out keeps it)
 //   tovrel-host tone   --out FILE.wav|.flac|.ogg      (writes a plucked tone to play with)
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
 //   tovrel-host compare A.png B.png [--tolerance T] [--out DIFFERENCES.png]
@@ -165,7 +168,7 @@ bool restore(juce::AudioPluginInstance& plugin, const Options& options)
                 return now.valid && now.tree.getProperty("Sample Hash").toString() == hash &&
                        now.tree.getProperty("Sample End") == end;
             });
-        if (!installed)
+        if (!installed || (hash.isNotEmpty() && !hostkit::waitForSample(plugin)))
         {
             std::cerr << "the plug-in did not restore " << options.stateFile.getFullPathName() << "\n";
             return false;
@@ -297,6 +300,47 @@ int state(const Options& options)
     return first == second ? 0 : 1;
 }
 
+/** Restores a saved state and saves again after a while, whatever the plug-in did with the state's sample
+    meanwhile (a missing file, a dialog it could not show): as a headless session loader uses it. */
+int reopen(const Options& options)
+{
+    juce::MemoryBlock saved;
+    if (options.stateFile == juce::File() || !options.stateFile.loadFileAsData(saved) || saved.isEmpty())
+    {
+        std::cerr << "reopen needs a readable --state FILE\n";
+        return 2;
+    }
+    juce::String error;
+    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    if (plugin == nullptr)
+    {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    hostkit::setComponentState(*plugin, saved);
+    hostkit::pumpUntil([] { return false; }, (int)(options.seconds * 1000.0));
+
+    const auto component = hostkit::getComponentState(*plugin);
+    const auto block = hostkit::parseStateBlock(hostkit::stripPrivateData(component));
+    if (!block.valid)
+    {
+        std::cerr << "the plug-in saved no readable state\n";
+        return 1;
+    }
+    std::cout << "Reopened " << options.stateFile.getFullPathName() << ": sample "
+              << block.tree.getProperty("Sample Hash").toString() << ", file \""
+              << block.tree.getProperty("File Path").toString() << "\""
+              << ((bool)block.tree.getProperty("Using File Reference") ? " (referenced)" : "")
+              << ", embedded sample " << block.wav.getSize() << " bytes\n";
+    if (options.out != juce::File() && !options.out.replaceWithData(component.getData(), component.getSize()))
+    {
+        std::cerr << "cannot write " << options.out.getFullPathName() << "\n";
+        return 1;
+    }
+    plugin->releaseResources();
+    return 0;
+}
+
 /** Compares two renderings: same channels and length, every sample within the tolerance. */
 int compare(const Options& options)
 {
@@ -350,10 +394,10 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
     {
-        std::cerr
-            << "usage: tovrel-host info|render|state|tone|compare|window [--module PATH] [--sample FILE]"
-               " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
-               " [--block N] [--bits N] [--tolerance T] [--out FILE] [--shots FOLDER] [A.wav B.wav]\n";
+        std::cerr << "usage: tovrel-host info|render|state|reopen|tone|compare|window [--module PATH] "
+                     "[--sample FILE]"
+                     " [--reference FILE] [--state FILE] [--set Name=text]... [--seconds S] [--rate HZ]"
+                     " [--block N] [--bits N] [--tolerance T] [--out FILE] [--shots FOLDER] [A.wav B.wav]\n";
         return 2;
     }
 
@@ -364,6 +408,8 @@ int main(int argc, char** argv)
         return render(options);
     if (options.command == "state")
         return state(options);
+    if (options.command == "reopen")
+        return reopen(options);
     if (options.command == "tone")
         return tone(options);
     if (options.command == "compare")
