@@ -89,7 +89,7 @@ public:
     TovrelAudioProcessor& processor;
     PluginParameters::State& pluginState;
     UIDummyParam uiDummyParam;
-    const juce::OwnedArray<CustomSamplerVoice>& samplerVoices;
+    const VoicePool& samplerVoices;
     bool voicesPlaying = false;
     juce::String currentSampleHash{juce::String(0)};
     bool resetViewOnNextSample = false;

@@ -2,20 +2,6 @@
 
 #include "PluginEditor.h"
 
-void CustomSynthesizer::removeVoiceWithoutDeleting(int index)
-{
-    const juce::ScopedLock sl(lock);
-    if (juce::isPositiveAndBelow(index, voices.size()))
-        voices.remove(index, false);
-}
-
-void CustomSynthesizer::renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
-{
-    const int piece = maxVoiceFrames > 0 ? maxVoiceFrames : numSamples;
-    for (int done = 0; done < numSamples; done += piece)
-        juce::Synthesiser::renderVoices(buffer, startSample + done, juce::jmin(piece, numSamples - done));
-}
-
 TovrelAudioProcessor::MessageThreadHold::MessageThreadHold()
 {
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
@@ -29,8 +15,8 @@ TovrelAudioProcessor::TovrelAudioProcessor()
       samplerParameters(apvts, pluginState, sampleBuffer, 0)
 {
     voiceCount = dynamic_cast<juce::AudioParameterInt*>(apvts.getParameter(PluginParameters::NUM_VOICES));
-    // The pool's storage never moves, so the views can index it while voices are replaced.
-    samplerVoices.ensureStorageAllocated(MAX_VOICES);
+    synth.reserveVoices(MAX_VOICES);
+    synth.setNoteRange(samplerParameters.midiStart, samplerParameters.midiEnd);
 
     deviceRecorder.addListener(this);
     pitchDetector.addListener(this);
@@ -69,13 +55,12 @@ bool TovrelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-void TovrelAudioProcessor::retireVoices(juce::OwnedArray<CustomSamplerVoice>& voices)
+void TovrelAudioProcessor::retireVoices(VoicePool::Voices voices)
 {
-    auto retired = std::make_shared<juce::OwnedArray<CustomSamplerVoice>>();
-    retired->swapWith(voices);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (voices.empty() || juce::MessageManager::existsAndIsCurrentThread())
         return;
-    // The views read the pool on the message thread; delete the old voices there.
+    // The views read the pool on the message thread: a voice they found there lives until they are done.
+    auto retired = std::make_shared<VoicePool::Voices>(std::move(voices));
     juce::MessageManager::callAsync([retired] { retired->clear(); });
 }
 
@@ -88,31 +73,20 @@ void TovrelAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     synth.addSound(new BlankSynthesizerSound());
 
     const bool initialize = sampleBuffer.getNumChannels() > 0 && sampleBuffer.getNumSamples() > 0;
-    juce::OwnedArray<CustomSamplerVoice> fresh;
-    fresh.ensureStorageAllocated(MAX_VOICES);
-    for (int i = 0; i < MAX_VOICES; ++i)
-    {
-        // The host has just set the block size; taking it from the call also suits hosts that did not.
-        fresh.add(new CustomSamplerVoice(samplerParameters, samplesPerBlock, initialize));
-        // One grain input serves every voice: they render one after another, and each grain is analysed as
-        // soon as it is fed.
-        fresh.getLast()->shareGrainInput(grainInput);
-    }
-    // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the rate
-    // again to each voice it takes in on the audio thread, and a voice keeps stretchers already made for that
-    // rate.
-    for (auto* voice : fresh)
-        voice->setCurrentPlaybackSampleRate(sampleRate);
-
-    juce::OwnedArray<CustomSamplerVoice> old;
-    old.ensureStorageAllocated(MAX_VOICES);
-    for (int i = 0; i < samplerVoices.size(); ++i)
-        old.add(samplerVoices.getUnchecked(i));
-    samplerVoices.clearQuick(false);
-    for (auto* voice : fresh)
-        samplerVoices.add(voice);
-    fresh.clearQuick(false);
-    retireVoices(old);
+    retireVoices(samplerVoices.rebuild(
+        [&](int)
+        {
+            // The host has just set the block size; taking it from the call also suits hosts that did not.
+            auto voice = std::make_unique<CustomSamplerVoice>(samplerParameters, samplesPerBlock, initialize);
+            // One grain input serves every voice: they render one after another, and each grain is analysed
+            // as soon as it is fed.
+            voice->shareGrainInput(grainInput);
+            // The voices get their rate, and with it their time-stretchers, here: the synthesiser hands the
+            // rate again to each voice it takes in on the audio thread, and a voice keeps stretchers already
+            // made for that rate.
+            voice->setCurrentPlaybackSampleRate(sampleRate);
+            return voice;
+        }));
 
     synth.setCurrentPlaybackSampleRate(sampleRate);
     synth.setMaxVoiceFrames(samplesPerBlock);
@@ -163,7 +137,7 @@ void TovrelAudioProcessor::adjustVoiceCount(int target)
         samplerVoices[i]->immediateHalt();
     }
     for (int i = current; i < target; ++i)
-        synth.addVoice(samplerVoices[i]);
+        synth.takeVoice(samplerVoices[i]);
 }
 
 void TovrelAudioProcessor::setParameterAsUserEdit(const juce::String& id, float value)

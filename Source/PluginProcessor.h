@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomLookAndFeel.h"
+#include "CustomSynthesizer.h"
 #include "DeviceRecorder.h"
 #include "FileDialogs.h"
 #include "PitchDetector.h"
@@ -10,6 +11,7 @@
 #include "SampleLoader.h"
 #include "Sampler/CustomSamplerVoice.h"
 #include "Sampler/SamplerParameters.h"
+#include "Sampler/VoicePool.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -30,36 +32,6 @@ bool writeSampleAsWav16(const juce::File& file, const juce::AudioBuffer<float>& 
     not one the loader recognises. An empty File (a cancelled dialog) stays empty. */
 juce::File withWavExtension(const juce::File& file);
 
-/** A synthesiser that can give up a voice without deleting it: the processor's pool owns the voices. */
-class CustomSynthesizer : public juce::Synthesiser
-{
-public:
-    void removeVoiceWithoutDeleting(int index);
-
-    /** The lock under which the synthesiser renders and changes its voices. */
-    const juce::CriticalSection& getLock() const noexcept { return lock; }
-
-    /** The most frames a voice renders at once: the block size the voices were built for (0: no limit). A
-        longer stretch (a host's block longer than it prepared for) is rendered in pieces, so that no voice
-        grows its buffers on the audio thread. */
-    void setMaxVoiceFrames(int frames) noexcept { maxVoiceFrames = juce::jmax(0, frames); }
-
-protected:
-    using juce::Synthesiser::renderVoices;
-    void renderVoices(juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
-
-private:
-    int maxVoiceFrames = 0;
-};
-
-/** The one sound: every note on every channel plays the loaded sample. */
-class BlankSynthesizerSound : public juce::SynthesiserSound
-{
-public:
-    bool appliesToNote(int) override { return true; }
-    bool appliesToChannel(int) override { return true; }
-};
-
 // JUCE's VST3 wrapper finds client extensions by casting the processor to juce::VST3ClientExtensions: the
 // processor is one and hands the calls to its REAPER extension object.
 class TovrelAudioProcessor : public juce::AudioProcessor,
@@ -68,7 +40,7 @@ class TovrelAudioProcessor : public juce::AudioProcessor,
                              public juce::VST3ClientExtensions
 {
 public:
-    static constexpr int MAX_VOICES = 256;
+    static constexpr int MAX_VOICES = VoicePool::capacity;
 
     TovrelAudioProcessor();
     ~TovrelAudioProcessor() override;
@@ -173,7 +145,8 @@ public:
     juce::AudioBuffer<float> sampleBuffer;
     float bufferSampleRate = 0.0f;
     SamplerParameters samplerParameters;
-    juce::OwnedArray<CustomSamplerVoice> samplerVoices;
+    /** The voice pool; the views read it on the message thread while prepareToPlay may rebuild it. */
+    VoicePool samplerVoices;
     std::shared_ptr<GrainInput> grainInput = std::make_shared<GrainInput>();
     juce::CriticalSection sampleLock;
     std::unique_ptr<FileDialogs> fileDialogs = std::make_unique<NativeFileDialogs>();
@@ -267,8 +240,8 @@ private:
 
     /** Brings the synthesiser's voice count to `target`, or to "Voice Count" when `target` is negative. */
     void adjustVoiceCount(int target);
-    /** Hands voices that left the pool to the message thread, where the views read the pool. */
-    static void retireVoices(juce::OwnedArray<CustomSamplerVoice>& voices);
+    /** Deletes voices that left the pool on the message thread, where the views read the pool. */
+    static void retireVoices(VoicePool::Voices voices);
 
     juce::AudioParameterInt* voiceCount = nullptr;
     /** Whether `lookAndFeel` was ever made the process's default (by opening an editor). */

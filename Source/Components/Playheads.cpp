@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-PlayheadReading::PlayheadReading(const juce::OwnedArray<CustomSamplerVoice>& pool) : voices(pool) {}
+PlayheadReading::PlayheadReading(const VoicePool& pool) : voices(pool) {}
 
 bool PlayheadReading::read()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sampler/CustomSamplerVoice.h"
+#include "Sampler/VoicePool.h"
 
 #include <vector>
 
@@ -8,7 +9,7 @@
     order, with what the voice last published: the views read it on the message thread while the audio
     thread renders. */
 template <typename Visit>
-void forEachPlayhead(const juce::OwnedArray<CustomSamplerVoice>& voices, Visit&& visit)
+void forEachPlayhead(const VoicePool& voices, Visit&& visit)
 {
     for (const auto* voice : voices)
         if (const auto playhead = voice->getPlayhead(); playhead.playing)
@@ -35,7 +36,7 @@ class PlayheadReading
 public:
     using Playhead = CustomSamplerVoice::Playhead;
 
-    explicit PlayheadReading(const juce::OwnedArray<CustomSamplerVoice>& voices);
+    explicit PlayheadReading(const VoicePool& voices);
 
     /** Reads every voice of the pool again, keeping the previous reading. Returns true when the view must be
         repainted whole: at the first reading, and when the pool changed size. */
@@ -88,7 +89,7 @@ private:
     void addColumns(juce::Rectangle<float> area);
     void repaintColumns(juce::Component& view);
 
-    const juce::OwnedArray<CustomSamplerVoice>& voices;
+    const VoicePool& voices;
     std::vector<Playhead> current, previous;
     std::vector<juce::Range<int>> columns; // the columns to repaint, kept to spare an allocation per tick
     bool readOnce = false;

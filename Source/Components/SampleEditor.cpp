@@ -3,8 +3,7 @@
 #include "ViewParameters.h"
 
 SampleEditor::SampleEditor(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
-                           const juce::OwnedArray<CustomSamplerVoice>& voices,
-                           const WheelCallback& wheelCallback)
+                           const VoicePool& voices, const WheelCallback& wheelCallback)
     : pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.25f, &dummyParam),
       gainAttachment(ViewParameters::attachGain(tree, painter)),
       monoAttachment(ViewParameters::attachMono(tree, painter)),

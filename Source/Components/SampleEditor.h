@@ -14,7 +14,7 @@ public:
     using WheelCallback = std::function<void(const juce::MouseWheelDetails&, int sampleUnderMouse)>;
 
     SampleEditor(juce::AudioProcessorValueTreeState& apvts, PluginParameters::State& pluginState,
-                 const juce::OwnedArray<CustomSamplerVoice>& voices, const WheelCallback& onMouseWheel);
+                 const VoicePool& voices, const WheelCallback& onMouseWheel);
     ~SampleEditor() override;
 
     /** Shows `buffer` (kept alive by the caller): all of it when `resetView` or while recording, else the

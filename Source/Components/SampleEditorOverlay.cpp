@@ -13,8 +13,7 @@ umbra::DropShadows barShadow()
 } // namespace
 
 SampleEditorOverlay::SampleEditorOverlay(juce::AudioProcessorValueTreeState& apvts,
-                                         PluginParameters::State& pluginState,
-                                         const juce::OwnedArray<CustomSamplerVoice>& voices,
+                                         PluginParameters::State& pluginState, const VoicePool& voices,
                                          UIDummyParam& dummy, CustomComponent& painterBelow)
     : samplerVoices(voices), dummyParam(dummy), state(pluginState), pinView(pluginState.pinView),
       isLooping(ViewParameters::findSwitch(apvts, PluginParameters::IS_LOOPING)),

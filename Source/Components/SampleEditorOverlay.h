@@ -19,8 +19,7 @@ class SampleEditorOverlay : public CustomComponent, public ValueListener<int>
 {
 public:
     SampleEditorOverlay(juce::AudioProcessorValueTreeState& apvts, PluginParameters::State& pluginState,
-                        const juce::OwnedArray<CustomSamplerVoice>& voices, UIDummyParam& dummyParam,
-                        CustomComponent& painter);
+                        const VoicePool& voices, UIDummyParam& dummyParam, CustomComponent& painter);
     ~SampleEditorOverlay() override;
 
     void setSample(const juce::AudioBuffer<float>& buffer, float sampleRate);
@@ -78,7 +77,7 @@ private:
 
     const juce::AudioBuffer<float>* sample = nullptr;
     float sampleRate = 0.0f;
-    const juce::OwnedArray<CustomSamplerVoice>& samplerVoices;
+    const VoicePool& samplerVoices;
     UIDummyParam& dummyParam;
     PluginParameters::State& state;
     ListenableAtomic<bool>& pinView;

@@ -18,7 +18,7 @@ bool anyModifier(juce::ModifierKeys mods)
 } // namespace
 
 SampleNavigator::SampleNavigator(juce::AudioProcessorValueTreeState& tree, PluginParameters::State& state,
-                                 const juce::OwnedArray<CustomSamplerVoice>& voices)
+                                 const VoicePool& voices)
     : pluginState(state), dummyParam(tree), painter(state.primaryChannel, 0.2f, nullptr),
       gainAttachment(ViewParameters::attachGain(tree, painter)),
       monoAttachment(ViewParameters::attachMono(tree, painter)), playheads(voices),

@@ -22,7 +22,7 @@ public:
     };
 
     SampleNavigator(juce::AudioProcessorValueTreeState& apvts, PluginParameters::State& pluginState,
-                    const juce::OwnedArray<CustomSamplerVoice>& voices);
+                    const VoicePool& voices);
     ~SampleNavigator() override;
 
     /** Shows all of `buffer` (kept alive by the caller); with `resetView`, or while recording, the view

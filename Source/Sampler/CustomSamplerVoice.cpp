@@ -125,13 +125,16 @@ void CustomSamplerVoice::stopNote(float, bool allowTailOff)
         return;
     }
 
-    // A hard stop plays on for 50 frames; the next blocks this voice renders fade them out.
+    // A hard stop plays on for 50 frames, in the voice's own channels; the next blocks this voice renders
+    // fade them out through the same channel mapping as the voice's own frames.
     if (isReadyForSample())
     {
-        haltScratch.setSize(haltBuffer.getNumChannels(), HALT_FADE_FRAMES, false, false, true);
-        haltScratch.clear();
-        renderNextBlock(haltScratch, 0, HALT_FADE_FRAMES);
-        haltBuffer.makeCopyOf(haltScratch, true);
+        const bool sounding = renderOwnFrames(HALT_FADE_FRAMES);
+        for (int ch = 0; ch < haltBuffer.getNumChannels(); ++ch)
+            if (sounding)
+                haltBuffer.copyFrom(ch, 0, voiceBuffer, ch, 0, HALT_FADE_FRAMES);
+            else
+                haltBuffer.clear(ch, 0, HALT_FADE_FRAMES);
         haltFadeIndex = 0;
     }
     context.state = STOPPED;
@@ -175,7 +178,8 @@ void CustomSamplerVoice::immediateHalt()
 void CustomSamplerVoice::initializeSample()
 {
     const int channels = params.sample.getNumChannels();
-    const int frames = 2 * blockSize;
+    // A hard stop renders its fade frames here too.
+    const int frames = std::max(2 * blockSize, HALT_FADE_FRAMES);
 
     for (auto* stretcher : {&mainStretcher, &loopTailStretcher, &endTailStretcher})
         stretcher->reset(params.sampleRate);
@@ -191,11 +195,9 @@ void CustomSamplerVoice::initializeSample()
     resize(voiceBuffer, channels, frames);
     resize(envelopeBuffer, channels, frames);
 
-    // Room for every channel of the sample, so that neither the hard stop nor the fade ever allocates.
-    resize(haltBuffer, std::max(2, channels), HALT_FADE_FRAMES);
+    resize(haltBuffer, channels, HALT_FADE_FRAMES);
     haltBuffer.clear();
-    resize(haltScratch, std::max(2, channels), HALT_FADE_FRAMES);
-    haltScratch.clear();
+    haltFadeIndex = HALT_FADE_FRAMES;
 
     resize(mainStash, channels, frames);
     resize(loopTailStash, std::max(0, channels - 1), frames);
@@ -265,15 +267,7 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
             if (!lowpassActive)
             {
                 lowpassActive = true;
-                for (auto& stream : mainLowpass)
-                    stream->reset((int)context.position);
-                // A tail that is already crossfading was read unfiltered so far: its filters start here too.
-                if (context.isLoopCrossfading)
-                    for (auto& stream : loopTailLowpass)
-                        stream->reset((int)(context.position + (long double)loopShift()));
-                if (context.isEndCrossfading)
-                    for (auto& stream : endTailLowpass)
-                        stream->reset((int)context.tailPosition);
+                restartLowpass();
             }
             lowpassCutoff = cutoff;
             const auto sections = LowpassStream::makeSections((double)params.sampleRate, (double)cutoff);
@@ -285,6 +279,28 @@ void CustomSamplerVoice::updateSpeedAndPitch(int midiNote, int wheel)
     }
     lowpassActive = false;
     lowpassCutoff = 0.0f;
+}
+
+void CustomSamplerVoice::restartLowpass() noexcept
+{
+    for (auto& stream : mainLowpass)
+        stream->reset((int)context.position);
+    // A tail that is already crossfading was read unfiltered so far: its filters start here too.
+    if (context.isLoopCrossfading)
+        for (auto& stream : loopTailLowpass)
+            stream->reset((int)(context.position + (long double)loopShift()));
+    if (context.isEndCrossfading)
+        for (auto& stream : endTailLowpass)
+            stream->reset((int)context.tailPosition);
+}
+
+void CustomSamplerVoice::followLofi(bool lofi) noexcept
+{
+    // "Lo-fi Resampling" reads past the filters, which stay where they were: filtering everything since at
+    // the first filtered read would take the whole block and more. They start again at the playback points.
+    if (readingLofi && !lofi && lowpassActive)
+        restartLowpass();
+    readingLofi = lofi;
 }
 
 //==============================================================================
@@ -329,20 +345,26 @@ void CustomSamplerVoice::renderNextBlock(juce::AudioBuffer<float>& output, int s
 
 void CustomSamplerVoice::renderBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
+    if (renderOwnFrames(numSamples))
+        mixInto(output, startSample, numSamples);
+}
+
+bool CustomSamplerVoice::renderOwnFrames(int numSamples)
+{
     // A stopped voice renders on only while its effect tails ring.
     if (context.state == STOPPED && !(effectsActive && getCurrentlyPlayingSound() != nullptr))
     {
         clearCurrentNote();
-        return;
+        return false;
     }
     if (!isReadyForSample())
     {
         context.state = STOPPED;
         clearCurrentNote();
-        return;
+        return false;
     }
     if (numSamples <= 0)
-        return;
+        return false;
 
     fitBuffersTo(numSamples);
     updateSpeedAndPitch(getCurrentlyPlayingNote(), pitchWheel); // tuning, wheel and speed, once a block
@@ -350,10 +372,10 @@ void CustomSamplerVoice::renderBlock(juce::AudioBuffer<float>& output, int start
     if (!runEffectsAndEnvelope(numSamples))                     // the tails have died away: the voice ends
     {
         clearCurrentNote();
-        return;
+        return false;
     }
-    mixInto(output, startSample, numSamples);
-    addHaltFade(output, startSample, numSamples);
+    addHaltFade(numSamples);
+    return true;
 }
 
 void CustomSamplerVoice::fitBuffersTo(int numSamples)

@@ -148,7 +148,8 @@ public:
     bool noteReleased = false;
     juce::AudioBuffer<float> voiceBuffer;
     juce::AudioBuffer<float> envelopeBuffer;
-    int haltFadeIndex = 0;
+    int haltFadeIndex = HALT_FADE_FRAMES; // nothing to fade
+    /** A hard stop's last frames, one channel per sample channel, faded out over the next blocks. */
     juce::AudioBuffer<float> haltBuffer;
     BungeeStretcher mainStretcher, loopTailStretcher, endTailStretcher;
     // Channel 0's pulls leave the further channels' frames of a block here (channel c at index c - 1).
@@ -160,6 +161,8 @@ public:
     int fxUpdateCountdown = 0;
     std::vector<EffectSlot> effects;
 
+    /** Whether the last block read with "Lo-fi Resampling", past the anti-aliasing streams. */
+    bool readingLofi = false;
     /** Cutoff of the anti-aliasing low-pass while it is on, in Hz. */
     float lowpassCutoff = 0.0f;
 
@@ -180,6 +183,10 @@ private:
     /** The lowest pitch ratio any note can ask for (the lowest note, wheel and tuning): the stretchers hold
        an instance ready for it. */
     float lowestPitch() const noexcept;
+    /** Starts the anti-aliasing streams afresh at the head and at any crossfading tail. */
+    void restartLowpass() noexcept;
+    /** Called once a block with "Lo-fi Resampling": when it goes off, the streams restart (see above). */
+    void followLofi(bool lofi) noexcept;
     /** Grows the block buffers for a segment longer than they are (only ever past twice the block size). */
     void fitBuffersTo(int numSamples);
 
@@ -214,7 +221,8 @@ private:
 
     // Output (VoiceMixing.cpp).
     void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
-    void addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    /** Adds what is left of a hard stop's fade to the voice's own frames. */
+    void addHaltFade(int numSamples);
 
     float loopShift() const noexcept
     {
@@ -224,6 +232,9 @@ private:
     /** Publishes the playhead for the views (audio thread). */
     void publishPlayhead() noexcept;
     void renderBlock(juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    /** Renders the voice's own channels of a block into `voiceBuffer`, effects, envelope and any pending halt
+        fade included; false when the voice has nothing to add (it is idle or has just ended). */
+    bool renderOwnFrames(int numSamples);
 
     // The playhead as last published; each field on its own, so reading needs no lock.
     std::atomic<bool> publishedPlaying{false};
@@ -231,7 +242,6 @@ private:
     std::atomic<double> publishedPosition{0.0};
     std::atomic<float> publishedGain{0.0f};
 
-    juce::AudioBuffer<float> haltScratch; // the hard stop renders its 50 frames here
     float lastGainDb = 0.0f, lastGain = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomSamplerVoice)

@@ -33,8 +33,7 @@ void Reverb::initialize(int numChannels, int sampleRate)
     reverbs.resize((size_t)channelPairsFor(numChannels));
     for (auto& reverb : reverbs)
     {
-        reverb = std::make_unique<fxcore::CombReverb>();
-        reverb->setSampleRate((float)sampleRate);
+        reverb = std::make_unique<fxcore::CombReverb>((double)sampleRate);
         reverb->setParameters(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f);
     }
 }

@@ -1,4 +1,4 @@
-// Mixing a voice's block into the output: the channel mapping, and the fade-out of a hard-stopped note.
+// Mixing a voice's block into the output (the channel mapping), and the fade-out of a hard-stopped note.
 
 #include "CustomSamplerVoice.h"
 
@@ -48,18 +48,20 @@ void CustomSamplerVoice::mixInto(juce::AudioBuffer<float>& output, int startSamp
     }
 }
 
-void CustomSamplerVoice::addHaltFade(juce::AudioBuffer<float>& output, int startSample, int numSamples)
+void CustomSamplerVoice::addHaltFade(int numSamples)
 {
-    // The storage holds every channel of the sample, so this never reallocates.
-    haltBuffer.setSize(voiceBuffer.getNumChannels(), HALT_FADE_FRAMES, true, true, true);
     if (haltFadeIndex >= HALT_FADE_FRAMES)
         return;
-
-    const int channels = std::min(haltBuffer.getNumChannels(), output.getNumChannels());
-    for (int i = 0; i < numSamples && haltFadeIndex < HALT_FADE_FRAMES; ++i, ++haltFadeIndex)
+    // In the voice's own channels, so the fade reaches every output the voice plays on, mapped as the voice.
+    const int channels = std::min(haltBuffer.getNumChannels(), voiceBuffer.getNumChannels());
+    const int count = std::min(numSamples, HALT_FADE_FRAMES - haltFadeIndex);
+    for (int k = 0; k < channels; ++k)
     {
-        const float g = (float)(HALT_FADE_FRAMES - haltFadeIndex) / (float)HALT_FADE_FRAMES;
-        for (int k = 0; k < channels; ++k)
-            output.getWritePointer(k)[startSample + i] += haltBuffer.getSample(k, haltFadeIndex) * g;
+        const float* halt = haltBuffer.getReadPointer(k);
+        float* out = voiceBuffer.getWritePointer(k);
+        for (int i = 0; i < count; ++i)
+            out[i] += halt[haltFadeIndex + i] * (float)(HALT_FADE_FRAMES - haltFadeIndex - i) /
+                      (float)HALT_FADE_FRAMES;
     }
+    haltFadeIndex += count;
 }

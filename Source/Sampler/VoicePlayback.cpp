@@ -34,6 +34,7 @@ void CustomSamplerVoice::renderFrames(int numSamples)
 
     const int channels = voiceBuffer.getNumChannels();
     const bool lofi = params.skipAntialiasing->get();
+    followLofi(lofi);
     const float velocityGain = juce::Decibels::decibelsToGain(40.0f * std::log10(velocity), -100.0f);
     float* const* out = voiceBuffer.getArrayOfWritePointers();
     float* const* env = envelopeBuffer.getArrayOfWritePointers();

@@ -67,6 +67,24 @@ TEST_P(EffectAllocation, ProcessAndUpdatesAllocateNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, EffectAllocation, ::testing::Values(1, 2, 3));
+
+// A note start sets the reverb up on the audio thread: its delay lines are made once, for the rate it runs
+// at, so the rate does not change how many blocks that takes (the lines of a higher rate are only longer).
+TEST(ReverbSetUp, MakesItsDelayLinesOnceWhateverTheRate)
+{
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    const auto allocationsAt = [](int rate)
+    {
+        Reverb reverb;
+        testsupport::AllocationCounter counter;
+        reverb.initialize(2, rate);
+        return counter.count();
+    };
+    const auto atCdRate = allocationsAt(44100);
+    EXPECT_GT(atCdRate, 0u);
+    for (const int rate : {22050, 48000, 96000, 192000})
+        EXPECT_EQ(allocationsAt(rate), atCdRate) << rate << " Hz";
+}
 } // namespace
 
 #include "EngineRig.h"

@@ -216,6 +216,42 @@ TEST(AntiAliasing, RemovesWhatWouldFoldBackAndKeepsTheRest)
     EXPECT_GT(rmsOfToneAtDoubleSpeed(20000.0, true), 0.5f);
 }
 
+/** The source samples the note's main streams filter while the rig renders one block. A stream counts from
+    where it stood, or from where it was restarted in the block. */
+int filterStepsOfOneBlock(EngineRig& rig)
+{
+    auto& streams = rig.voice().mainLowpass;
+    std::vector<std::pair<int, int>> before; // base, next
+    for (auto& stream : streams)
+        before.emplace_back(stream->base, stream->next);
+    rig.render(rig.block, 2);
+    int steps = 0;
+    for (size_t i = 0; i < streams.size(); ++i)
+    {
+        const auto& s = *streams[i];
+        steps += s.next - (s.base != before[i].first ? s.base : before[i].second);
+    }
+    return steps;
+}
+
+// While "Lo-fi Resampling" is on the reads pass the filters by; when it goes off in a playing note, the
+// filters start again at the head instead of catching up with everything the note played meanwhile.
+TEST(AntiAliasing, TurningLofiOffInAPlayingNoteCostsNoMoreThanAnOrdinaryBlock)
+{
+    EngineRig rig(48000.0, 1, 512);
+    rig.load(rampSample(2, 480000), 48000);
+    rig.set(PP::SKIP_ANTIALIASING, 1.0f);
+    rig.noteOn(93); // four times as fast: the filter is on
+    ASSERT_TRUE(rig.voice().lowpassActive);
+    rig.render(96000, 2); // two seconds of lo-fi: eight of the sample
+
+    rig.set(PP::SKIP_ANTIALIASING, 0.0f);
+    const int afterTheSwitch = filterStepsOfOneBlock(rig);
+    const int ordinary = filterStepsOfOneBlock(rig);
+    EXPECT_NEAR(ordinary, 2 * 4 * 512, 8) << "two channels, four source samples a frame";
+    EXPECT_LE(afterTheSwitch, ordinary + 2 * lanczos::NUM_TAPS);
+}
+
 TEST(Biquad, MatchesJucesFilterBitForBit)
 {
     const auto coefficients = juce::IIRCoefficients::makeLowPass(48000.0, 3000.0, 0.8999763);

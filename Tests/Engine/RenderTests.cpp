@@ -306,24 +306,56 @@ struct MappingCase
     std::vector<float> expected; // per output channel
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChannelMapping : public ::testing::TestWithParam<MappingCase>
 {
+protected:
+    /** The case's constant sample loaded at unit speed, "Mono Output" as the case has it. */
+    void load(EngineRig& rig) const
+    {
+        const auto& c = GetParam();
+        const int numChannels = (int)c.voiceChannels.size();
+        juce::AudioBuffer<float> sample(numChannels, 60000);
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
+        rig.load(sample, UNIT_SAMPLE_RATE);
+        rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    }
 };
 
 TEST_P(ChannelMapping, SpreadsOrAveragesTheSampleChannels)
 {
     const auto& c = GetParam();
     EngineRig rig(UNIT_OUTPUT_RATE);
-    const int numChannels = (int)c.voiceChannels.size();
-    juce::AudioBuffer<float> sample(numChannels, 60000);
-    for (int ch = 0; ch < numChannels; ++ch)
-        juce::FloatVectorOperations::fill(sample.getWritePointer(ch), c.voiceChannels[(size_t)ch], 60000);
-    rig.load(sample, UNIT_SAMPLE_RATE);
-    rig.set(PP::MONO_OUTPUT, c.mono ? 1.0f : 0.0f);
+    load(rig);
     rig.noteOn(UNIT_NOTE);
     const auto out = rig.render(200, c.outputChannels);
     for (int j = 0; j < c.outputChannels; ++j)
         EXPECT_NEAR(out.getSample(j, 100), c.expected[(size_t)j], 1e-6f) << "output " << j;
+}
+
+// A stolen voice's last frames fade out on every output the voice plays on, mapped as the voice's own frames:
+// with a constant sample the first frames after the steal are the new note's times 1 + (50 - j) / 50.
+TEST_P(ChannelMapping, AStolenNotesFadeReachesTheSameOutputs)
+{
+    const auto& c = GetParam();
+    EngineRig rig(UNIT_OUTPUT_RATE);
+    load(rig);
+    rig.noteOn(UNIT_NOTE, 1.0f, 1);
+    rig.render(128, c.outputChannels);
+    rig.noteOn(UNIT_NOTE, 1.0f, 2); // the only voice is stolen
+    const auto out = rig.render(64, c.outputChannels);
+    for (int j = 0; j < c.outputChannels; ++j)
+        for (int i : {0, 10, 49, 50, 63})
+        {
+            const float fade = i < CustomSamplerVoice::HALT_FADE_FRAMES ? (float)(50 - i) / 50.0f : 0.0f;
+            EXPECT_NEAR(out.getSample(j, i), c.expected[(size_t)j] * (1.0f + fade), 1e-6f)
+                << "output " << j << ", frame " << i;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -356,18 +388,6 @@ TEST(HardStop, StolenVoiceFadesFromFullToOneFiftieth)
     EXPECT_NEAR(out.getSample(0, 49), 1.0f + 1.0f / 50.0f, 1e-6f);
     for (int j = 50; j < 128; ++j)
         ASSERT_NEAR(out.getSample(0, j), 1.0f, 1e-6f) << j;
-}
-
-TEST(HardStop, AMonoSamplesFadeReachesOnlyTheFirstOutput)
-{
-    EngineRig rig(UNIT_OUTPUT_RATE);
-    rig.load(constantSample(1, 20000, 1.0f), UNIT_SAMPLE_RATE);
-    rig.noteOn(UNIT_NOTE, 1.0f, 1);
-    rig.render(128, 2);
-    rig.noteOn(UNIT_NOTE, 1.0f, 2);
-    const auto out = rig.render(64, 2);
-    EXPECT_NEAR(out.getSample(0, 10), 1.0f + 40.0f / 50.0f, 1e-6f);
-    EXPECT_NEAR(out.getSample(1, 10), 1.0f, 1e-6f);
 }
 
 TEST(HardStop, ImmediateHaltLeavesNoFade)

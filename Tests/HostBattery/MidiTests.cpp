@@ -186,6 +186,42 @@ TEST(NoteRange, NotesOutsideThePluginsRangeAreSilentAndItsEdgesPlay)
     }
 }
 
+// A note outside the range is dropped before the synthesiser looks for a voice: with one voice, a held note
+// is neither cut nor stolen, and nothing of it is faded in at a later note.
+TEST(NoteRange, ANoteOutsideTheRangeLeavesTheOnlyVoiceToTheHeldNote)
+{
+    const auto play = [](bool outOfRangeNote)
+    {
+        auto plugin = loopingModule();
+        std::vector<float> out;
+        if (plugin == nullptr)
+            return out;
+        setNormalised(*plugin, "Voice Count", 0.0f); // one voice
+        setNormalised(*plugin, "MIDI Range Start", 48.0f / 127.0f);
+        setNormalised(*plugin, "MIDI Range End", 72.0f / 127.0f);
+        Renderer r(*plugin);
+        std::vector<hostkit::TimedMidi> events{{0, juce::MidiMessage::noteOn(1, 60, 0.8f)},
+                                               {(int)(2.0 * rate), juce::MidiMessage::noteOff(1, 60)},
+                                               {(int)(2.5 * rate), juce::MidiMessage::noteOn(1, 64, 0.8f)}};
+        if (outOfRangeNote)
+            events.push_back({(int)(1.0 * rate), juce::MidiMessage::noteOn(1, 100, 0.8f)});
+        r.frames((int)(3.0 * rate), blockSize, events);
+        EXPECT_TRUE(r.check.clean()) << r.check.describe();
+        return r.left;
+    };
+    const auto with = play(true);
+    const auto without = play(false);
+    ASSERT_EQ(with.size(), without.size());
+    ASSERT_FALSE(with.empty());
+
+    const auto second = (std::size_t)rate;
+    EXPECT_GT(rms(with, second, second), 0.1f) << "the held note was cut";
+    float largestDifference = 0.0f;
+    for (std::size_t i = 0; i < with.size(); ++i)
+        largestDifference = std::max(largestDifference, std::abs(with[i] - without[i]));
+    EXPECT_EQ(largestDifference, 0.0f) << "the note outside the range changed what was played";
+}
+
 TEST(NoteRange, TheLowestAndHighestMidiNotesWithExtremeTuningRenderCleanly)
 {
     auto plugin = moduleWithSample(rate, blockSize);

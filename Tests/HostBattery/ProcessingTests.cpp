@@ -112,6 +112,52 @@ TEST(Blocks, BlocksLargerThanPreparedAllocateNothing)
     }
 }
 
+// The synthesiser's voice list keeps its storage: the first block after a preparation, in which the voices
+// join it, and automation of "Voice Count" up and down while notes sound allocate nothing.
+TEST(Blocks, TheFirstBlockAfterPreparingAndAVoiceCountSweepAllocateNothing)
+{
+    SKIP_UNLESS_ALLOCATIONS_ARE_COUNTED();
+    auto processor = testsupport::makeProcessor(48000.0, 64);
+    ASSERT_TRUE(testsupport::loadAndWait(*processor, battery::toneFile()));
+    auto* voiceCount = processor->apvts.getParameter(PluginParameters::NUM_VOICES);
+    struct Preparation
+    {
+        double rate;
+        int blockSize;
+    };
+    for (const auto& preparation :
+         {Preparation{48000.0, 64}, Preparation{44100.0, 512}, Preparation{96000.0, 128}})
+    {
+        SCOPED_TRACE(juce::String(preparation.rate) + " Hz, blocks of " +
+                     juce::String(preparation.blockSize));
+        voiceCount->setValueNotifyingHost(voiceCount->convertTo0to1(88.0f));
+        processor->setRateAndBufferSizeDetails(preparation.rate, preparation.blockSize);
+        processor->prepareToPlay(preparation.rate, preparation.blockSize);
+        juce::AudioBuffer<float> block(2, preparation.blockSize);
+        juce::MidiBuffer midi;
+        {
+            testsupport::AllocationCounter count;
+            processor->processBlock(block, midi);
+            EXPECT_EQ(count.count(), 0u) << "the first block";
+        }
+        ASSERT_EQ(processor->synth.getNumVoices(), 88);
+
+        // A chord that the sweep cuts down and lets grow again (its note starts are not counted).
+        for (int note = 40; note < 80; note += 4)
+            midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.7f), 0);
+        processor->processBlock(block, midi);
+        midi.clear();
+        for (const float voices : {256.0f, 1.0f, 200.0f, 2.0f, 130.0f, 10.0f, 256.0f, 64.0f, 1.0f, 88.0f})
+        {
+            voiceCount->setValueNotifyingHost(voiceCount->convertTo0to1(voices));
+            testsupport::AllocationCounter count;
+            processor->processBlock(block, midi);
+            EXPECT_EQ(count.count(), 0u) << voices << " voices";
+            EXPECT_EQ(processor->synth.getNumVoices(), (int)voices);
+        }
+    }
+}
+
 // The same through the built module, as a host that breaks the rule sends them: JUCE's wrapper renders into
 // buffers of the prepared length, so nothing may touch frames beyond it. The module survives, the prepared
 // part of each block plays the note, such a block costs no allocation beyond what the host's side makes for

@@ -58,3 +58,83 @@ TEST(PlayheadThreads, TheViewsPaintPlayingVoicesWhileTheAudioThreadRendersThem)
     EXPECT_GT(framesWithPlayheads, 0);
 }
 } // namespace
+
+namespace
+{
+// A host prepares again (another block size) on a thread of its own while the window is open: the pool is
+// rebuilt under the views, which go on reading it, and the voices it replaced are deleted on the message
+// thread meanwhile.
+TEST(PlayheadThreads, TheViewsReadTheVoicesWhileAHostThreadPreparesAgain)
+{
+    ViewRig rig;
+    rig.setParameter(PluginParameters::IS_LOOPING, 1.0f);
+    rig.play({50, 57, 64});
+
+    // Four preparations, each once the views have read the pool a few times since the last: the voices a
+    // preparation replaces (all 256) are deleted before the next ones are made.
+    constexpr int numPreparations = 4;
+    std::atomic<int> preparations{0};
+    std::atomic<bool> preparing{false};
+    std::atomic<int> readings{0};
+    std::thread host(
+        [&]
+        {
+            const int sizes[] = {64, 1024, 128, 512};
+            int seen = 0;
+            for (int i = 0; i < numPreparations; ++i)
+            {
+                while (readings.load() < seen + 3)
+                    std::this_thread::yield();
+                preparing.store(true);
+                const int size = sizes[i];
+                rig.processor->prepareToPlay(48000.0, size);
+                // The host plays on between preparations.
+                juce::AudioBuffer<float> out(2, size);
+                juce::MidiBuffer midi;
+                midi.addEvent(juce::MidiMessage::noteOn(1, 40 + i, 0.9f), 0);
+                for (int block = 0; block < 4; ++block)
+                {
+                    rig.processor->processBlock(out, midi);
+                    midi.clear();
+                }
+                seen = readings.load();
+                preparations.store(i + 1);
+                preparing.store(false);
+            }
+        });
+
+    // The views' reading of the voices, as a tick or a paint does it.
+    bool everyVoiceSeen = true;
+    const auto readVoices = [&]
+    {
+        int voices = 0, playing = 0;
+        for (auto* voice : rig.processor->samplerVoices)
+        {
+            ++voices;
+            playing += voice->getPlayhead().playing ? 1 : 0;
+        }
+        everyVoiceSeen = everyVoiceSeen && voices == TovrelAudioProcessor::MAX_VOICES && playing <= voices;
+    };
+    while (preparations.load() < numPreparations)
+    {
+        // A tick may come at any moment of a preparation: while one runs, the voices are read without a
+        // pause.
+        const int done = preparations.load();
+        do
+            readVoices();
+        while (preparing.load() && preparations.load() == done);
+
+        rig.render();
+        rig.processor->haltVoices();
+        testsupport::pumpMessages(1); // deletes the voices a preparation replaced
+        ++readings;
+    }
+    host.join();
+    testsupport::pumpMessages(10);
+
+    EXPECT_TRUE(everyVoiceSeen);
+
+    // The other tests of this program expect the processor as it was built.
+    rig.processor->prepareToPlay(48000.0, 512);
+}
+} // namespace

@@ -55,9 +55,9 @@ void clearLine(std::vector<float>& buffer) noexcept
 
 } // namespace
 
-CombReverb::CombReverb()
+CombReverb::CombReverb(double rate)
 {
-    setSampleRate(44100.0);
+    setSampleRate(rate > 0.0 && std::isfinite(rate) ? rate : 44100.0);
 }
 
 int CombReverb::samplesForMs(double ms) const noexcept

@@ -42,8 +42,9 @@ public:
         float dryLevel = 1.0f;
     };
 
-    // Ready to run at 44.1 kHz with the default Parameters above.
-    CombReverb();
+    // Ready to run at this rate (44.1 kHz when it is not positive and finite) with the default Parameters
+    // above; the delay lines are made once, for this rate.
+    explicit CombReverb(double sampleRate = 44100.0);
 
     // Sizes every delay line for this rate, recomputes every length and filter coefficient from the current
     // parameters and clears the state. Rates that are not positive and finite are ignored.
