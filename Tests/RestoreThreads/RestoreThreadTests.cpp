@@ -100,13 +100,22 @@ TEST(RestoresOnAHostThread, LeaveTheSavedStateWhileTheWindowIsInUse)
     blocks.push_back(hostkit::withSavedView(tone, allOff));
     blocks.push_back(hostkit::withSavedView(tone, last));
 
-    std::atomic<bool> restoring{true};
+    std::atomic<bool> restoring{true}, lastRestoresDue{false}, userActing{true};
     std::thread host(
         [&]
         {
             std::mt19937 pause(7);
-            for (const auto& b : blocks)
+            for (size_t i = 0; i < blocks.size(); ++i)
             {
+                // The user leaves the window alone before the last two restores: a pan or drag after them
+                // would rightly change what is saved.
+                if (i + 2 == blocks.size())
+                {
+                    lastRestoresDue = true;
+                    while (userActing)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                const auto& b = blocks[i];
                 processor.setStateInformation(b.getData(), (int)b.getSize());
                 std::this_thread::sleep_for(std::chrono::microseconds(pause() % 3000));
             }
@@ -123,8 +132,15 @@ TEST(RestoresOnAHostThread, LeaveTheSavedStateWhileTheWindowIsInUse)
             }
         });
 
-    for (int step = 0; restoring; ++step)
+    for (int step = 0; !lastRestoresDue; ++step)
         useTheWindow(rig, step);
+    testsupport::pumpMessages(20); // what the user's last steps posted runs before the last restores
+    userActing = false;
+    while (restoring)
+    {
+        rig.tick();
+        testsupport::pumpMessages(5);
+    }
     host.join();
     preparer.join();
 
