@@ -23,7 +23,8 @@ juce::String sampleDifference(const hostkit::StateBlock& saved, const hostkit::S
         if (saved.tree.getProperty(key) != written.tree.getProperty(key))
             return juce::String(key) + ": saved " + saved.tree.getProperty(key).toString() + ", written " +
                    written.tree.getProperty(key).toString();
-    if (saved.wav != written.wav)
+    // Sizes first: JUCE compares two empty blocks through memcmp with a null pointer.
+    if (saved.wav.getSize() != written.wav.getSize() || (saved.wav.getSize() > 0 && saved.wav != written.wav))
         return "the WAV part (" + juce::String((int)saved.wav.getSize()) + " bytes saved, " +
                juce::String((int)written.wav.getSize()) + " written)";
     return {};
