@@ -231,7 +231,16 @@ int runWindowCommand(const WindowCommandOptions& options)
         shot("restored");
     }
 
+    // The restore reloads the sample before the state is installed, so how long the palette takes to change
+    // depends on the machine: wait for it, then give the views the same time to settle as the other steps.
     hostkit::setStateProperties(*plugin, {{"Dark Mode", true}});
+    hostkit::pumpUntil(
+        [&]
+        {
+            pump(100);
+            return shareOf(capture(*window), darkBackground) >= 0.2;
+        },
+        20000);
     pump(600);
     if (shareOf(shot("dark"), darkBackground) < 0.2)
         fail("the window did not switch to the dark palette");
