@@ -231,8 +231,8 @@ int runWindowCommand(const WindowCommandOptions& options)
         shot("restored");
     }
 
-    // The restore reloads the sample before the state is installed, so how long the palette takes to change
-    // depends on the machine: wait for it, then give the views the same time to settle as the other steps.
+    // A new palette rebuilds and repaints every control, which under Wine on a slow machine can take longer
+    // than the other steps' pauses: wait until it shows, then give the views time to settle.
     hostkit::setStateProperties(*plugin, {{"Dark Mode", true}});
     hostkit::pumpUntil(
         [&]
