@@ -31,4 +31,5 @@ export TOVREL_RESTORE_ROUNDS=300
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$TOVREL_ROOT/Tools/tsan.supp"
 ctest --test-dir "$TOVREL_BUILD" --output-on-failure --timeout 3600 -j "$(tovrel_jobs)" \
     -R "^($(IFS='|'; echo "${tests[*]}"))$"
-"$TOVREL_BUILD/Tests/Editor/editor_tests" --gtest_filter='Tick.*:Recording.*:Lifetime.*'
+# Headless, like the tests above that have no virtual display of their own: no display server answers.
+DISPLAY=unix:59535 "$TOVREL_BUILD/Tests/Editor/editor_tests" --gtest_filter='Tick.*:Recording.*:Lifetime.*'

@@ -15,6 +15,12 @@
 # linked; left out of a libraries-only build). ctest runs each of its benchmarks once, as a smoke run
 # labelled "bench": a benchmark that crashes or reports an error fails the tests.
 
+# Programs that do not run on a virtual display of their own must not reach a display that merely happens to
+# be running: with DISPLAY unset JUCE falls back to display :0, and ends the process when that server goes
+# away, as another program's virtual display does when that program finishes. They get a display name that no
+# server answers, as on a machine without one.
+set(TOVREL_NO_DISPLAY "DISPLAY=unix:59535")
+
 # What both share: the program from its sources, with the main of its kind, its libraries and definitions.
 # Makes nothing where the program needs JUCE and the build has none.
 function(tovrel_add_program name juce_main plain_main)
@@ -42,6 +48,7 @@ function(tovrel_add_test name)
         add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
     else()
         add_test(NAME ${name} COMMAND ${name})
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TOVREL_NO_DISPLAY}")
     endif()
     set_tests_properties(${name} PROPERTIES LABELS "${arg_LABELS}")
     if(arg_TIMEOUT)
@@ -60,5 +67,6 @@ function(tovrel_add_benchmark name)
     endif()
     # One iteration of each benchmark: whether it runs, not how fast.
     add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0)
-    set_tests_properties(${name} PROPERTIES LABELS bench FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+    set_tests_properties(${name} PROPERTIES LABELS bench FAIL_REGULAR_EXPRESSION "ERROR OCCURRED"
+                                             ENVIRONMENT "${TOVREL_NO_DISPLAY}")
 endfunction()

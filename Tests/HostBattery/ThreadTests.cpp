@@ -4,6 +4,7 @@
 #include "BatteryRig.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using battery::moduleWithSample;
@@ -152,6 +153,11 @@ TEST(Automation, RandomValuesForAllParametersFromTheAudioThreadAndAnotherWhileNo
                 }
             });
         EXPECT_TRUE(audio.waitForBlocks(300));
+        // On a busy machine the second thread may have had little time yet: both go on until it has had its
+        // share.
+        const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (secondThreadChanges < 200 && std::chrono::steady_clock::now() < giveUpAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop = true;
         automation.join();
         audio.stop();

@@ -1,5 +1,7 @@
 #include "HostKit.h"
 
+#include <iostream>
+
 #include <juce_core/juce_core.h>
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
@@ -229,6 +231,16 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, 
 
     instance->enableAllBuses();
     instance->prepareToPlay(sampleRate, blockSize);
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPluginOrSayWhy(const juce::File& bundle, double sampleRate,
+                                                              int blockSize)
+{
+    juce::String error;
+    auto instance = loadPlugin(bundle, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        std::cerr << error << "\n";
     return instance;
 }
 

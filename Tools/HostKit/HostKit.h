@@ -40,6 +40,10 @@ FactoryInfo readFactory(const juce::File& bundle, juce::String& error);
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(const juce::File& bundle, double sampleRate,
                                                       int blockSize, juce::String& error);
 
+/** As loadPlugin, writing why it failed to the standard error. */
+std::unique_ptr<juce::AudioPluginInstance> loadPluginOrSayWhy(const juce::File& bundle, double sampleRate,
+                                                              int blockSize);
+
 /** The hosted parameter with this name, or nullptr. */
 juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& plugin, const juce::String& name);
 

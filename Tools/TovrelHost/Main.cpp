@@ -107,12 +107,9 @@ int info(const Options& options)
     if (!factory.compatibilityJson.empty())
         std::cout << "Compatibility: " << factory.compatibilityJson << "\n";
 
-    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    auto plugin = hostkit::loadPluginOrSayWhy(options.module, options.rate, options.block);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 1;
-    }
     std::cout << plugin->getName() << ": " << plugin->getTotalNumOutputChannels() << " output channels, "
               << plugin->getParameters().size() << " parameters\n";
     int index = 0;
@@ -189,13 +186,9 @@ int render(const Options& options)
         std::cerr << "render needs --out FILE.wav\n";
         return 2;
     }
-    juce::String error;
-    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    auto plugin = hostkit::loadPluginOrSayWhy(options.module, options.rate, options.block);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 1;
-    }
     if (!restore(*plugin, options))
         return 1;
     for (const auto& setting : options.settings)
@@ -273,13 +266,9 @@ int tone(const Options& options)
 
 int state(const Options& options)
 {
-    juce::String error;
-    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    auto plugin = hostkit::loadPluginOrSayWhy(options.module, options.rate, options.block);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 1;
-    }
     if (!restore(*plugin, options))
         return 1;
     juce::MemoryBlock first, second;
@@ -314,13 +303,9 @@ int reopen(const Options& options)
         std::cerr << "reopen needs a readable --state FILE\n";
         return 2;
     }
-    juce::String error;
-    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    auto plugin = hostkit::loadPluginOrSayWhy(options.module, options.rate, options.block);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 1;
-    }
     hostkit::setComponentState(*plugin, saved);
     hostkit::pumpUntil([] { return false; }, (int)(options.seconds * 1000.0));
 

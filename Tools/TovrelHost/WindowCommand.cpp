@@ -130,13 +130,9 @@ int runWindowCommand(const WindowCommandOptions& options)
         return 1;
     }
 
-    juce::String error;
-    auto plugin = hostkit::loadPlugin(options.module, options.rate, options.block, error);
+    auto plugin = hostkit::loadPluginOrSayWhy(options.module, options.rate, options.block);
     if (plugin == nullptr)
-    {
-        std::cerr << error << "\n";
         return 1;
-    }
 
     int failures = 0;
     const auto fail = [&failures](const juce::String& what)
@@ -190,6 +186,7 @@ int runWindowCommand(const WindowCommandOptions& options)
     if (resized.getWidth() != 1600 || shareOf(resized, lightPanel) < 0.05)
         fail("the resized window does not show the instrument across its width");
 
+    juce::String error;
     const juce::TemporaryFile temporaryTone(".wav");
     auto sample = options.sample;
     if (sample == juce::File() &&
