@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 /** The largest difference between two buffers over their first `frames` frames, on every channel. */
 inline float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b,
@@ -17,3 +19,24 @@ inline float largestDifference(const juce::AudioBuffer<float>& a, const juce::Au
             worst = juce::jmax(worst, std::abs(a.getSample(c, i) - b.getSample(c, i)));
     return worst;
 }
+
+/** A processor holding a 777-frame mono sample at 48 kHz, asked to load `file`; `result` is what the load
+    reports (set at once when it is refused on the calling thread). */
+struct LoadOverPrevious
+{
+    explicit LoadOverPrevious(const juce::File& file) : processor(testsupport::makeProcessor())
+    {
+        auto previous = testsupport::makeSignal(1, 777, 48000.0);
+        processor->loadSample(previous, 48000, true, "");
+        previousHash = processor->pluginState.sampleHash.load();
+        processor->loadSampleFromPath(file.getFullPathName(), true, "", false,
+                                      [this](bool ok) { result = ok; });
+    }
+
+    LoadOverPrevious(const LoadOverPrevious&) = delete;
+    LoadOverPrevious& operator=(const LoadOverPrevious&) = delete;
+
+    std::unique_ptr<TovrelAudioProcessor> processor;
+    juce::String previousHash;
+    std::optional<bool> result;
+};
