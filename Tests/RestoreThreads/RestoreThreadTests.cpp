@@ -101,6 +101,7 @@ TEST(RestoresOnAHostThread, LeaveTheSavedStateWhileTheWindowIsInUse)
     blocks.push_back(hostkit::withSavedView(tone, last));
 
     std::atomic<bool> restoring{true}, lastRestoresDue{false}, userActing{true};
+    std::atomic<int> restoresDone{0};
     std::thread host(
         [&]
         {
@@ -117,6 +118,7 @@ TEST(RestoresOnAHostThread, LeaveTheSavedStateWhileTheWindowIsInUse)
                 }
                 const auto& b = blocks[i];
                 processor.setStateInformation(b.getData(), (int)b.getSize());
+                ++restoresDone;
                 std::this_thread::sleep_for(std::chrono::microseconds(pause() % 3000));
             }
             restoring = false;
@@ -124,11 +126,18 @@ TEST(RestoresOnAHostThread, LeaveTheSavedStateWhileTheWindowIsInUse)
     std::thread preparer(
         [&]
         {
+            // At most one preparation per restore, at whatever pace the machine gives each thread: every
+            // preparation makes a new set of voices, and an unbounded number of them would only measure the
+            // allocator (a thread-sanitized run runs out of memory mappings).
             const int sizes[] = {256, 480, 1024, 64};
+            int seen = 0;
             for (int i = 0; restoring; ++i)
             {
                 processor.prepareToPlay(48000.0, sizes[i % 4]);
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                while (restoring && restoresDone == seen)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                seen = restoresDone;
             }
         });
 
