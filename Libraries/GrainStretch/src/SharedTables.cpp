@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace grainstretch::detail
@@ -44,18 +45,15 @@ SharedTables::SharedTables(int log2Hop) : fft(log2Hop + 3)
     }
 }
 
-// Creation runs on loading threads, never on the audio thread, so a lock is fine here. The tables live
-// until the process ends and are never destroyed: a destructor run at exit or at the library's unload
-// could free them under an engine that another thread is still building or running.
+// Creation runs on loading threads, never on the audio thread, so a lock is fine here.
 const SharedTables& sharedTables(int log2Hop)
 {
-    using Tables = std::array<const SharedTables*, maxLog2Hop + 1>;
     static std::mutex mutex;
-    static Tables* const tables = new Tables{};
+    static std::array<std::unique_ptr<const SharedTables>, maxLog2Hop + 1> tables;
     const std::lock_guard<std::mutex> lock(mutex);
-    auto& entry = (*tables)[static_cast<size_t>(log2Hop)];
+    auto& entry = tables[static_cast<size_t>(log2Hop)];
     if (entry == nullptr)
-        entry = new SharedTables(log2Hop);
+        entry = std::make_unique<const SharedTables>(log2Hop);
     return *entry;
 }
 } // namespace grainstretch::detail
