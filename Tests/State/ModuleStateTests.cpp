@@ -264,7 +264,8 @@ TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceI
         const auto out = temp.file("saved afterwards.state");
         out.deleteFile();
         juce::ChildProcess host;
-        ASSERT_TRUE(host.start(juce::StringArray{"env", "-u", "DISPLAY", TOVREL_HOST_PATH, "reopen",
+        // A display name that no server answers: without DISPLAY, JUCE would try display :0, which may exist.
+        ASSERT_TRUE(host.start(juce::StringArray{"env", "DISPLAY=unix:59535", TOVREL_HOST_PATH, "reopen",
                                                  "--module", testsupport::builtModule().getFullPathName(),
                                                  "--state", project.getFullPathName(), "--seconds", "1",
                                                  "--out", out.getFullPathName()}));
