@@ -17,6 +17,7 @@ endforeach()
 set_target_properties(tovrel_core PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
+tovrel_compile_in_batches(tovrel_core)
 
 juce_add_plugin(Tovrel
     PRODUCT_NAME "Tovrel"

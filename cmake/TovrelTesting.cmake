@@ -36,6 +36,7 @@ function(tovrel_add_program name juce_main plain_main)
     endif()
     target_link_libraries(${name} PRIVATE ${arg_LIBS} tovrel_warnings)
     target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+    tovrel_compile_in_batches(${name})
 endfunction()
 
 function(tovrel_add_test name)

@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-namespace
+namespace devicethreadbench
 {
 constexpr double rate = 48000.0;
 constexpr int blockFrames = 512;
@@ -62,7 +62,6 @@ void deviceThread(benchmark::State& state)
     state.counters["slowest_block_us"] = slowest * 1.0e6;
     state.counters["chunks"] = (double)(blocks * blockFrames / 1024);
 }
-} // namespace
 
 BENCHMARK(deviceThread)
     ->Arg(1)
@@ -71,3 +70,4 @@ BENCHMARK(deviceThread)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+} // namespace devicethreadbench

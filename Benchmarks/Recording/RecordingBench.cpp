@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace
+namespace recordingbench
 {
 constexpr double rate = 48000.0;
 constexpr int frames = 10 * 48000;
@@ -63,8 +63,8 @@ void detectionOfTone(benchmark::State& state)
 {
     detection(state, true);
 }
-} // namespace
 
 BENCHMARK(plainPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectionOfNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(detectionOfTone)->Unit(benchmark::kMillisecond);
+} // namespace recordingbench

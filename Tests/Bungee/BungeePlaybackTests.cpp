@@ -7,7 +7,7 @@
 
 using testsupport::TempFolder;
 
-namespace
+namespace playbacktests
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
@@ -82,7 +82,6 @@ struct PitchSpeedCase
 class PitchAndSpeed : public BungeePlayback, public ::testing::WithParamInterface<PitchSpeedCase>
 {
 };
-} // namespace
 
 // Note 69 plays the sample at its own pitch; "Playback Speed" changes only the duration, the note only the
 // pitch, down to notes more than four octaves below (note 9 is five octaves down).
@@ -187,3 +186,4 @@ TEST_F(BungeePlayback, EndPortionJumpHandsOverWithoutClicks)
     EXPECT_NEAR(last, noteOff + 2 * loopLength, 0.04 * rate);
     (void)first;
 }
+} // namespace playbacktests

@@ -10,7 +10,7 @@
 namespace PP = PluginParameters;
 using testsupport::EngineRig;
 
-namespace
+namespace voicetests
 {
 constexpr double rate = 48000.0;
 
@@ -30,7 +30,6 @@ BungeeStretcher* stretchersOf(CustomSamplerVoice& v, int k)
 {
     return k == 0 ? &v.mainStretcher : (k == 1 ? &v.loopTailStretcher : &v.endTailStretcher);
 }
-} // namespace
 
 TEST(BungeeVoice, RateSetUpMakesTheStretchersInBungeePlaybackAndZeroIsIgnored)
 {
@@ -247,3 +246,4 @@ TEST(BungeeVoice, ProcessorLoadGivesEveryPoolVoiceItsStretchersInBungeePlayback)
     }
     EXPECT_GT(out.getMagnitude(0, 0, 512), 0.2f);
 }
+} // namespace voicetests

@@ -6,7 +6,7 @@
 
 using testsupport::EngineRig;
 
-namespace
+namespace chaintests
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
@@ -276,4 +276,4 @@ TEST(VoiceEnd, PredelayWidensTheWindow)
     EXPECT_GT(frames, 5800);
     EXPECT_LT(frames, 5800 + 2 * block);
 }
-} // namespace
+} // namespace chaintests

@@ -13,7 +13,7 @@ using effectstest::largestDifference;
 using effectstest::ParameterRig;
 using effectstest::tones;
 
-namespace
+namespace effecttests
 {
 constexpr int rate = 48000;
 
@@ -476,4 +476,4 @@ TEST(ChorusCentreDelay, NothingHappensBeforeInitialisation)
     chorus.process(buffer, 512, 0);
     EXPECT_EQ(largestDifference(buffer, tones(2, 512)), 0.0f);
 }
-} // namespace
+} // namespace effecttests

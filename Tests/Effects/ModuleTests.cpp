@@ -4,7 +4,7 @@
 
 using testsupport::TempFolder;
 
-namespace
+namespace effectmoduletests
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
@@ -146,4 +146,4 @@ TEST_F(EffectsThroughTheModule, SwitchingTheReverbOffAndOnClearsItsTail)
     play(9, true);
     EXPECT_GT(blockLevel(play(1), 0), 1.0e-3f);
 }
-} // namespace
+} // namespace effectmoduletests

@@ -9,7 +9,7 @@ using battery::Renderer;
 using battery::rms;
 using battery::setNormalised;
 
-namespace
+namespace miditests
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
@@ -36,7 +36,6 @@ float tail(const Renderer& r, double seconds)
     const auto n = (std::size_t)(seconds * rate);
     return rms(r.left, r.left.size() - n, n);
 }
-} // namespace
 
 TEST(Pedals, SustainHoldsThreeHundredReleasedNotesUntilItIsLifted)
 {
@@ -307,3 +306,4 @@ TEST(Playback, ExtremeSpeedsAndPitchesInEitherModeRenderCleanly)
                 EXPECT_GT(r.check.peak, 0.0f);
             }
 }
+} // namespace miditests

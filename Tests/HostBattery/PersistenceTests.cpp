@@ -22,7 +22,7 @@ using battery::restoreOwnState;
 #define TOVREL_BATTERY_SANITIZED 0
 #endif
 
-namespace
+namespace persistencetests
 {
 constexpr double rate = 48000.0;
 
@@ -41,7 +41,6 @@ void randomiseParameters(juce::AudioPluginInstance& plugin, juce::int64 seed)
         parameters[i]->setValueNotifyingHost(random.nextFloat());
     Renderer(plugin).block(32);
 }
-} // namespace
 
 TEST(RoundTrip, SavedRestoredIntoAFreshInstanceAndSavedAgainIsByteIdentical)
 {
@@ -90,8 +89,6 @@ TEST(RoundTrip, SavedRestoredIntoAFreshInstanceAndSavedAgainIsByteIdentical)
     }
 }
 
-namespace
-{
 /** Keeps the dialog open until the test answers it. */
 class HeldDialogs : public FileDialogs
 {
@@ -145,7 +142,6 @@ juce::AudioBuffer<float> renderNote(TovrelAudioProcessor& processor)
     }
     return out;
 }
-} // namespace
 
 TEST(MissingFile, AFileGoneBetweenSaveAndRestoreLeavesTheLoadedSampleUntilItIsLocated)
 {
@@ -252,3 +248,4 @@ TEST(Lifetime, TheModuleIsLoadedUsedAndUnloadedAHundredTimesWithoutGrowing)
     EXPECT_LT(growth, 12 * 1024 * 1024) << "resident memory grew by " << growth << " bytes";
 #endif
 }
+} // namespace persistencetests

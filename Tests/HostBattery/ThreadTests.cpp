@@ -14,7 +14,7 @@ using battery::Renderer;
 using battery::restoreOwnState;
 using battery::rms;
 
-namespace
+namespace threadtests
 {
 constexpr double rate = 48000.0;
 
@@ -123,7 +123,6 @@ juce::MemoryBlock savedStateWith(double frequency, juce::int64 seed, double seco
     Renderer(*plugin).block(64);
     return ownState(*plugin);
 }
-} // namespace
 
 TEST(Automation, RandomValuesForAllParametersFromTheAudioThreadAndAnotherWhileNotesPlay)
 {
@@ -230,8 +229,6 @@ TEST(Restore, TheLastStateWinsOverALoadStillRunningFromAnEarlierOne)
     EXPECT_EQ(ownState(*plugin), second);
 }
 
-namespace
-{
 /** A processor block that refers to `file` by its path, taken from a plug-in that loaded it that way. */
 struct ReferenceState
 {
@@ -251,7 +248,6 @@ struct ReferenceState
     juce::String hash;
     int sampleEnd = 0;
 };
-} // namespace
 
 TEST(Restore, FilesLoadedWhileAudioRendersAndTheStateIsSavedNeverTearTheSavedState)
 {
@@ -334,3 +330,4 @@ TEST(Restore, FilesLoadedWhileAudioRendersAndTheStateIsSavedNeverTearTheSavedSta
     EXPECT_GT(peak, 0.1f);
     EXPECT_EQ(difference, 0.0f);
 }
+} // namespace threadtests

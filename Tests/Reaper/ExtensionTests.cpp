@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace extensiontests
 {
 using Steinberg::Vst::ChannelContext::IInfoListener;
 using testsupport::fakereaper::AttributeList;
@@ -282,4 +282,4 @@ TEST_F(TrackExtensionReports, AStringThatFillsTheWholeBufferIsReadNoFurther)
     EXPECT_EQ(text.length(), ReaperVST3Extensions::trackStringBufferSize);
     EXPECT_TRUE(text.startsWith("/xxx"));
 }
-} // namespace
+} // namespace extensiontests

@@ -13,7 +13,7 @@
 
 #include <dlfcn.h>
 
-namespace
+namespace reapermoduletests
 {
 using namespace Steinberg;
 using testsupport::fakereaper::AttributeList;
@@ -283,4 +283,4 @@ TEST(TrackExtensionInTheModule, AHostWithoutTheInterfaceGetsNoTrackStringTraffic
     EXPECT_TRUE(host.writes().empty());
     EXPECT_EQ(module.savedFilePath(), "");
 }
-} // namespace
+} // namespace reapermoduletests

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-namespace
+namespace pathpolltests
 {
 using testsupport::fakereaper::AttributeList;
 using testsupport::fakereaper::FakeHost;
@@ -182,4 +182,4 @@ TEST_F(PathPoll, WritersOnOtherThreadsNeverMakeTheSameFileLookDifferent)
     writer.join();
     EXPECT_EQ(loads, 0);
 }
-} // namespace
+} // namespace pathpolltests

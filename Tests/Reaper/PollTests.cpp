@@ -8,7 +8,7 @@
 #include <functional>
 #include <future>
 
-namespace
+namespace polltests
 {
 using testsupport::TempFolder;
 using testsupport::fakereaper::AttributeList;
@@ -299,4 +299,4 @@ TEST_F(TrackPoll, RecordedAndEmbeddedSamplesClearTheTrack)
         EXPECT_EQ(processor->sampleBuffer.getNumSamples(), 1234);
     }
 }
-} // namespace
+} // namespace polltests

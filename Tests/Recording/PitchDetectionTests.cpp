@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-namespace
+namespace pitchdetectiontests
 {
 using PluginParameters::CENT_TUNING;
 using PluginParameters::SEMITONE_TUNING;
@@ -60,7 +60,6 @@ double centsBetween(double a, double b)
 {
     return 1200.0 * std::log2(a / b);
 }
-} // namespace
 
 TEST(TuningWriteBack, DetectedPitchBecomesSemitonesAndCentsFoldedByOctaves)
 {
@@ -377,3 +376,4 @@ TEST(Detection, StoppingTheThreadEndsADetectionWithoutAResult)
     EXPECT_LT(detector.getSamplesFed(), silence.getNumSamples());
     EXPECT_EQ(detector.detectedPitch.load(), 0.0);
 }
+} // namespace pitchdetectiontests

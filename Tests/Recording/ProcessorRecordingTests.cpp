@@ -6,7 +6,7 @@
 
 using namespace recordingtests;
 
-namespace
+namespace processorrecordingtests
 {
 void drainMessages()
 {
@@ -64,7 +64,6 @@ void expectInstalled(TovrelAudioProcessor& processor, const juce::AudioBuffer<fl
     EXPECT_FALSE(parameterOn(processor, PluginParameters::LOOPING_HAS_START));
     EXPECT_FALSE(parameterOn(processor, PluginParameters::LOOPING_HAS_END));
 }
-} // namespace
 
 TEST(ProcessorRecording, RecordingFromTheDeviceIsInstalledWithoutAFile)
 {
@@ -226,3 +225,4 @@ TEST(ProcessorDevices, OpensOnceAndSurvivesAMachineWithoutInputs)
     }
     EXPECT_EQ(processor->initializeDeviceManager(), ""); // already open: nothing happens
 }
+} // namespace processorrecordingtests
