@@ -174,8 +174,12 @@ TEST(Layout, PartsStayInsideTheContentAndTheHeaderControlsDoNotOverlap)
         {
             const auto L = EditorLayout::compute(w, h, showFx, true);
             for (const auto& [name, r] : parts(L))
+            {
                 if (!r.isEmpty() && r != L.inputDeviceSelector) // it floats at its own proportions
+                {
                     EXPECT_TRUE(L.content.expanded(1).contains(r)) << name << " at " << w << "x" << h;
+                }
+            }
 
             const juce::Rectangle<int> header[] = {
                 L.semitoneRotary,     L.centRotary,    L.detectButton,       L.attackRotary,
