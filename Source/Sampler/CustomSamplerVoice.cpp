@@ -63,15 +63,15 @@ void CustomSamplerVoice::startNote(int midiNoteNumber, float newVelocity, juce::
 
     sampleRateConversion = (float)((double)params.sampleRate / outputRate);
 
-    noteSampleStart = params.sampleStart.load();
-    noteSampleEnd = params.sampleEnd.load();
+    noteSampleStart = withinReach(params.sampleStart.load());
+    noteSampleEnd = withinReach(params.sampleEnd.load());
     isWaveform = (float)params.sampleRate / (float)(noteSampleEnd - noteSampleStart + 1) > 20.0f;
 
     notePlaybackMode = isWaveform ? 0 : params.getPlaybackMode();
 
     doLoop = params.isLooping->get() || isWaveform;
-    noteLoopStart = params.loopStart.load();
-    noteLoopEnd = params.loopEnd.load();
+    noteLoopStart = withinReach(params.loopStart.load());
+    noteLoopEnd = withinReach(params.loopEnd.load());
     doStartPortion =
         doLoop && params.loopingHasStart->get() && noteLoopStart < noteSampleStart && !isWaveform;
     doEndPortion = doLoop && params.loopingHasEnd->get() && noteLoopEnd > noteSampleEnd && !isWaveform;

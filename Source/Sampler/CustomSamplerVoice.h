@@ -8,6 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -223,6 +224,11 @@ private:
     void mixInto(juce::AudioBuffer<float>& output, int startSample, int numSamples) const;
     /** Adds what is left of a hard stop's fade to the voice's own frames. */
     void addHaltFade(int numSamples);
+
+    // A bound as a note uses it. A saved state may hold any int as a bound; a note keeps each within
+    // -2^29 .. 2^30 frames (a sample of 2^30 frames takes four gigabytes a channel). Outside the sample a
+    // note reads silence, and within this reach no position or length worked out from the bounds leaves int.
+    static int withinReach(int bound) noexcept { return std::clamp(bound, -(1 << 29), 1 << 30); }
 
     float loopShift() const noexcept
     {

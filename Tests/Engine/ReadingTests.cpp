@@ -2,6 +2,7 @@
 
 #include "EngineRig.h"
 
+#include <limits>
 #include <random>
 
 using namespace testsupport;
@@ -181,6 +182,46 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"speed_1_0001", 47995.2, 69, false, 0.0f},
                       FilterCase{"rate_conversion_up", 24000.0, 69, true, 12000.0f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A saved state may carry any int as a bound. A note over bounds as far apart as ints go plays through its
+// release in either playback mode (silence where it reads outside the sample), and nothing it works out from
+// the bounds overflows.
+TEST(BasicRead, BoundsAsFarApartAsIntsGoPlayWithoutOverflow)
+{
+    constexpr int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+    struct Case
+    {
+        const char* name;
+        int sampleStart, sampleEnd, loopStart, loopEnd;
+    };
+    const Case cases[] = {
+        {"all four at the ends of int", lowest, highest, lowest, highest},
+        {"start far before the sample", lowest, LENGTH - 1, lowest, LENGTH - 1},
+        {"end far after the sample", 0, highest, 0, highest},
+        {"start after end", highest, lowest, highest, lowest},
+        {"portions reaching the ends of int", 10, LENGTH - 10, lowest, highest},
+    };
+    for (const auto& c : cases)
+        for (const int mode : {0, 1})
+        {
+            SCOPED_TRACE(juce::String(c.name) + (mode == 0 ? ", Basic" : ", Bungee"));
+            ReadRig rig;
+            rig.set(PP::PLAYBACK_MODE, (float)mode);
+            rig.set(PP::IS_LOOPING, 1.0f);
+            rig.set(PP::LOOPING_HAS_START, 1.0f);
+            rig.set(PP::LOOPING_HAS_END, 1.0f);
+            rig.set(PP::RELEASE, 10.0f);
+            rig.setBounds(c.sampleStart, c.sampleEnd, c.loopStart, c.loopEnd);
+            rig.noteOn(UNIT_NOTE);
+            const auto held = rig.render(2048, 2);
+            rig.noteOff(UNIT_NOTE);
+            const auto released = rig.render(2048, 2);
+            for (const auto* out : {&held, &released})
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < out->getNumSamples(); ++i)
+                        ASSERT_TRUE(std::isfinite(out->getSample(ch, i))) << ch << " " << i;
+        }
+}
 
 TEST(AntiAliasing, FollowsTheWheelEveryBlock)
 {
