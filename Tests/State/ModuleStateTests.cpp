@@ -265,7 +265,7 @@ TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceI
         out.deleteFile();
         juce::ChildProcess host;
         // A display name that no server answers: without DISPLAY, JUCE would try display :0, which may exist.
-        ASSERT_TRUE(host.start(juce::StringArray{"env", "DISPLAY=unix:59535", TOVREL_HOST_PATH, "reopen",
+        ASSERT_TRUE(host.start(juce::StringArray{"env", TOVREL_NO_DISPLAY, TOVREL_HOST_PATH, "reopen",
                                                  "--module", testsupport::builtModule().getFullPathName(),
                                                  "--state", project.getFullPathName(), "--seconds", "1",
                                                  "--out", out.getFullPathName()}));
