@@ -18,19 +18,16 @@ public:
     virtual void open(const juce::String& title, int flags, const juce::String& filter,
                       ResultCallback callback) = 0;
 
-    /** Tells the user that something failed (a file that could not be written); does not wait. */
-    virtual void tell(const juce::String& title, const juce::String& message)
-    {
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
-    }
+    /** Tells the user that something failed (a file that could not be written); does not wait. Where no
+        window can be shown, nobody is told. */
+    virtual void tell(const juce::String& title, const juce::String& message);
 };
 
-/** Whether this process can show a window: false where JUCE found no display (no X server, as on a render
-    farm or in a command-line export). Call on the message thread. */
-inline bool canShowWindows()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
+/** Whether this process can show a dialog window: false where JUCE found no display (no X server, as on a
+    render farm or in a command-line export), and on an X display without a window manager (a bare virtual
+    display, as a headless render under xvfb-run has), where nobody could answer a dialog and opening one may
+    end the host (windowManagerRuns). Call on the message thread. */
+bool canShowWindows();
 
 /** The operating system's own dialogs, through juce::FileChooser; one dialog object at a time. Where no
     window can be shown, a dialog is answered as cancelled. */

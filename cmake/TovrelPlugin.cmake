@@ -18,6 +18,9 @@ set_target_properties(tovrel_core PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     CXX_VISIBILITY_PRESET hidden)
 tovrel_compile_in_batches(tovrel_core)
+# It reads the X display through JUCE's X11 layer, whose headers bring Xlib's macros (None, True, Status):
+# compiled alone, so that they reach no other file.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/WindowManager.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 juce_add_plugin(Tovrel
     PRODUCT_NAME "Tovrel"

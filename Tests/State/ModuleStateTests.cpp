@@ -235,14 +235,17 @@ TEST(ThroughTheModule, ASaveRightAfterARestoreKeepsTheEmbeddedSample)
 }
 
 #if JUCE_LINUX
-// Where no window can be shown (no display: a render farm, a command-line export), a referenced file that
-// cannot be loaded is treated as a cancelled missing-file dialog: nothing is installed, and the restored path
-// and reference stay in the state the host saves afterwards.
-TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceInPlace)
+// Where no dialog can be shown, a referenced file that cannot be loaded is treated as a cancelled
+// missing-file dialog: nothing is installed, and the restored path and reference stay in the state the host
+// saves afterwards. No display at all (a render farm, a command-line export), and an X display without a
+// window manager, as a headless render under xvfb-run has: there a dialog window would end the host with an X
+// error.
+TEST(ThroughTheModule, WhereNoDialogCanShowAFileThatCannotBeLoadedLeavesTheReferenceInPlace)
 {
     TempFolder temp;
     const auto file = temp.file("referenced.wav");
-    ASSERT_TRUE(testsupport::writeAudioFile(file, makeSignal(2, 24000, 48000.0, 3), 48000.0, "WAV", 24));
+    const auto signal = makeSignal(2, 24000, 48000.0, 3);
+    ASSERT_TRUE(testsupport::writeAudioFile(file, signal, 48000.0, "WAV", 24));
     auto plugin = testsupport::loadBuiltModule();
     ASSERT_NE(plugin, nullptr);
     juce::String hash;
@@ -250,36 +253,49 @@ TEST(ThroughTheModule, WithoutADisplayAFileThatCannotBeLoadedLeavesTheReferenceI
     const auto project = temp.file("project.state");
     ASSERT_TRUE(project.replaceWithData(reference.getData(), reference.getSize()));
 
-    struct Case
+    struct Display
     {
         const char* what;
-        std::function<bool()> damage;
+        juce::StringArray command; // what runs the host
     };
-    const Case cases[] = {{"a missing file", [&] { return file.deleteFile(); }},
-                          {"a file that is not audio", [&] { return file.replaceWithText("not audio"); }}};
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.damage());
-        const auto out = temp.file("saved afterwards.state");
-        out.deleteFile();
-        juce::ChildProcess host;
+    const Display displays[] = {
         // A display name that no server answers: without DISPLAY, JUCE would try display :0, which may exist.
-        ASSERT_TRUE(host.start(juce::StringArray{"env", TOVREL_NO_DISPLAY, TOVREL_HOST_PATH, "reopen",
-                                                 "--module", testsupport::builtModule().getFullPathName(),
-                                                 "--state", project.getFullPathName(), "--seconds", "1",
-                                                 "--out", out.getFullPathName()}));
-        const auto output = host.readAllProcessOutput();
-        ASSERT_TRUE(host.waitForProcessToFinish(60000));
-        EXPECT_EQ(host.getExitCode(), 0u) << output;
-        EXPECT_TRUE(output.contains("Reopened")) << output; // a crash ends it before it says so
+        {"no display", {"env", TOVREL_NO_DISPLAY}},
+        {"a display without a window manager", {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24"}}};
+    struct Damage
+    {
+        const char* what;
+        std::function<bool()> apply;
+    };
+    const Damage damages[] = {
+        {"a missing file", [&] { return file.deleteFile(); }},
+        {"a file that is not audio", [&] { return file.replaceWithText("not audio"); }}};
+    for (const auto& display : displays)
+        for (const auto& damage : damages)
+        {
+            SCOPED_TRACE(juce::String(display.what) + ", " + damage.what);
+            ASSERT_TRUE(damage.apply());
+            const auto out = temp.file("saved afterwards.state");
+            out.deleteFile();
+            auto command = display.command;
+            command.addArray({TOVREL_HOST_PATH, "reopen", "--module",
+                              testsupport::builtModule().getFullPathName(), "--state",
+                              project.getFullPathName(), "--seconds", "1", "--out", out.getFullPathName()});
+            juce::ChildProcess host;
+            ASSERT_TRUE(host.start(command));
+            const auto output = host.readAllProcessOutput();
+            ASSERT_TRUE(host.waitForProcessToFinish(60000));
+            EXPECT_EQ(host.getExitCode(), 0u) << output;
+            EXPECT_TRUE(output.contains("Reopened")) << output; // a crash ends it before it says so
 
-        juce::MemoryBlock afterwards;
-        ASSERT_TRUE(out.loadFileAsData(afterwards)) << output;
-        const auto tree = hostkit::parseStateBlock(hostkit::stripPrivateData(afterwards)).tree;
-        EXPECT_EQ(tree.getProperty("File Path").toString(), file.getFullPathName());
-        EXPECT_TRUE((bool)tree.getProperty("Using File Reference"));
-        EXPECT_EQ(tree.getProperty("Sample Hash").toString(), hash);
-    }
+            juce::MemoryBlock afterwards;
+            ASSERT_TRUE(out.loadFileAsData(afterwards)) << output;
+            const auto tree = hostkit::parseStateBlock(hostkit::stripPrivateData(afterwards)).tree;
+            EXPECT_EQ(tree.getProperty("File Path").toString(), file.getFullPathName());
+            EXPECT_TRUE((bool)tree.getProperty("Using File Reference"));
+            EXPECT_EQ(tree.getProperty("Sample Hash").toString(), hash);
+            // The next case damages the file anew.
+            ASSERT_TRUE(testsupport::writeAudioFile(file, signal, 48000.0, "WAV", 24));
+        }
 }
 #endif
