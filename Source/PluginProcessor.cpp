@@ -2,13 +2,6 @@
 
 #include "PluginEditor.h"
 
-TovrelAudioProcessor::MessageThreadHold::MessageThreadHold()
-{
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
-        lock.emplace();
-}
-
 TovrelAudioProcessor::TovrelAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, &undoManager, "Parameters", PluginParameters::createParameterLayout()),

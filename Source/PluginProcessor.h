@@ -4,6 +4,7 @@
 #include "CustomSynthesizer.h"
 #include "DeviceRecorder.h"
 #include "FileDialogs.h"
+#include "MessageThreadHold.h"
 #include "PitchDetector.h"
 #include "PluginParameters.h"
 #include "ReaperTrackPath.h"
@@ -122,20 +123,9 @@ public:
     void setParameterAsUserEdit(const juce::String& id, float value);
 
 private:
-    /** Keeps the message thread waiting while the processor is built on another thread (a host builds it on a
-        thread of its own while the module's message thread runs): the parameter tree starts its timer before
-        it adds its parameters, and that timer must not read them half added. Released at the end of the
-        constructor. */
-    class MessageThreadHold
-    {
-    public:
-        MessageThreadHold();
-        void release() { lock.reset(); }
-
-    private:
-        std::optional<juce::MessageManagerLock> lock;
-    };
-    MessageThreadHold buildingHold;
+    /** Held while the processor is built on a thread other than the message thread, as long as the message
+        thread answers within a few hundred milliseconds; released at the end of the constructor. */
+    MessageThreadHold buildingHold{std::chrono::milliseconds(500)};
 
 public:
     juce::AudioProcessorValueTreeState apvts;

@@ -4,11 +4,9 @@
 
 namespace
 {
-using namespace Steinberg;
-
-bool sameIid(const TUID a, const TUID b)
+bool sameIid(const Steinberg::TUID a, const Steinberg::TUID b)
 {
-    return std::memcmp(a, b, sizeof(TUID)) == 0;
+    return std::memcmp(a, b, sizeof(Steinberg::TUID)) == 0;
 }
 
 /** Stores a looked-up function unless the host has none by that name. */

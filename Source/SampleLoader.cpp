@@ -28,7 +28,7 @@ public:
         {
             const auto channel = (int)(position / channelBytes());
             const auto offset = position % channelBytes();
-            const auto n = (int)juce::jmin<juce::int64>(maxBytes - done, channelBytes() - offset);
+            const auto n = (int)std::min<juce::int64>(maxBytes - done, channelBytes() - offset);
             std::memcpy(static_cast<char*>(dest) + done,
                         reinterpret_cast<const char*>(buffer.getReadPointer(channel)) + offset, (size_t)n);
             done += n;
@@ -73,21 +73,20 @@ void limitToStoredBytes(juce::AudioFormatReader& reader, juce::int64 storedBytes
     if (uncompressed)
         // A frame without a whole byte holds nothing (JUCE's readers would divide by its size).
         reader.lengthInSamples =
-            bytesPerFrame > 0
-                ? juce::jmin(
-                      reader.lengthInSamples,
-                      (juce::int64)((juce::uint64)juce::jmax<juce::int64>(0, storedBytes) / bytesPerFrame))
-                : 0;
+            bytesPerFrame > 0 ? juce::jmin(reader.lengthInSamples,
+                                           (juce::int64)((juce::uint64)std::max<juce::int64>(0, storedBytes) /
+                                                         bytesPerFrame))
+                              : 0;
     else
         reader.lengthInSamples =
             juce::jmin(reader.lengthInSamples,
-                       juce::jmax<juce::int64>(0, storedBytes) * compressedFramesPerByte(reader.numChannels));
+                       std::max<juce::int64>(0, storedBytes) * compressedFramesPerByte(reader.numChannels));
 }
 
 juce::int64 compressedFramesPerByte(unsigned int numChannels) noexcept
 {
     return juce::jmin(maxCompressedFramesPerByte,
-                      maxCompressedSamplesPerByte / juce::jmax<juce::int64>(1, (juce::int64)numChannels));
+                      maxCompressedSamplesPerByte / std::max<juce::int64>(1, (juce::int64)numChannels));
 }
 
 bool hasPlayableFormat(const juce::AudioFormatReader& reader)
@@ -209,7 +208,7 @@ void LoaderThread::run()
         {
             // A little first: a file whose data ends early never needs more. One whose data goes on gets the
             // whole claimed length, and what was read is copied over once.
-            const int first = (int)juce::jmin<juce::int64>(length, loaderFirstFrames);
+            const int first = (int)std::min<juce::int64>(length, loaderFirstFrames);
             buffer = std::make_unique<juce::AudioBuffer<float>>((int)numChannels, first);
             int frames = readData(*buffer, 0);
             const bool dataGoesOn = framesAfterEnd < loaderTailFrames;

@@ -120,7 +120,8 @@ cmake -S "$TOVREL_ROOT" -B "$TOVREL_WIN_BUILD" -G Ninja \
     -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")" \
     -DGTest_DIR="$(dirname "$(dpkg -L libgtest-dev | grep -m1 '/GTestConfig.cmake$')")" \
     >/dev/null
-cmake --build "$TOVREL_WIN_BUILD" -j "$jobs" --target Tovrel_VST3 tovrel-host tovrel-platform-check
+cmake --build "$TOVREL_WIN_BUILD" -j "$jobs" --target Tovrel_VST3 tovrel-host tovrel-platform-check \
+    tovrel-construction-check
 echo "Windows module and host built in $(( $(date +%s) - start )) s:"
 find "$TOVREL_WIN_BUILD" -path '*x86_64-win/Tovrel.vst3' -type f
 find "$TOVREL_WIN_BUILD" -name 'tovrel-host.exe' -type f

@@ -206,6 +206,17 @@ rm -rf "$window_folder"
 palettes_differ() { ! "$linux_host" compare window-linux/2-resized.png window-windows/5-dark.png --tolerance 0.01; }
 check "a picture in the other palette does not compare equal" palettes_differ
 
+# A host that builds a second instance on a worker thread while its main thread, the module's message thread
+# since it built the first, waits for that worker without dispatching: the second instance must still be built.
+construction_on_a_worker() {
+    timeout 120 "$wine" "$TOVREL_WIN_BUILD/Tools/ConstructionCheck/tovrel-construction-check.exe" \
+        "$(winpath "$win_module")" --seconds 30 2>>"$work/wine.log" | tr -d '\r' >construction.txt
+    cat construction.txt
+    grep -q 'Built the second instance on a worker thread' construction.txt
+}
+check "a second instance built on a worker while the main thread waits without dispatching" \
+    construction_on_a_worker
+
 # File identity as the track-path poll uses it, on Windows paths (case, separators, hard links), and the
 # audio systems recording can use.
 platform_check() {
