@@ -7,6 +7,7 @@
 #include "XScreen.h"
 
 #include <iostream>
+#include <limits>
 #include <thread>
 
 namespace
@@ -42,9 +43,18 @@ public:
         const auto events = hostkit::demoPhrase(sampleRate);
         juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getTotalNumOutputChannels()), blockSize);
         juce::MidiBuffer midi;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto start = juce::Time::getMillisecondCounterHiRes();
         for (int frame = 0; !threadShouldExit(); frame += blockSize)
         {
+            if (frame >= pauseFrame && pausing.load())
+            {
+                // The voices stay where they are, so the picture taken meanwhile is the same on every
+                // machine.
+                pausedAt = frame;
+                while (pausing.load() && !threadShouldExit())
+                    wait(5);
+                start = juce::Time::getMillisecondCounterHiRes() - 1000.0 * frame / sampleRate;
+            }
             midi.clear();
             for (const auto& event : events)
                 if (event.frame >= frame && event.frame < frame + blockSize)
@@ -62,11 +72,25 @@ public:
         }
     }
 
+    /** Stops feeding blocks from the first block that starts at or after `frame`, until resume(). */
+    void pauseAt(int frame)
+    {
+        pauseFrame = frame;
+        pausing = true;
+    }
+    bool isPaused() const { return pausedAt.load() >= 0 && pausing.load(); }
+    void resume() { pausing = false; }
+
     juce::AudioPluginInstance& plugin;
     const double sampleRate;
     const int blockSize;
     std::atomic<float> peak{0.0f};
     std::atomic<int> silentBlocks{0};
+
+private:
+    std::atomic<int> pauseFrame{std::numeric_limits<int>::max()};
+    std::atomic<bool> pausing{false};
+    std::atomic<int> pausedAt{-1};
 };
 
 void pump(int milliseconds)
@@ -111,6 +135,35 @@ double shareOf(const juce::Image& image, juce::Colour colour)
     return image.isValid() ? count / (double)(image.getWidth() * image.getHeight()) : 0.0;
 }
 
+/** The window's picture once it shows the step (`shows`) and two pictures in a row, a moment apart, are the
+    same: the window has been drawn for the step, and the screen holds all of that drawing. Invalid when that
+    did not happen within `timeoutMs`. */
+juce::Image settledPicture(juce::Component& window, const std::function<bool(const juce::Image&)>& shows,
+                           int timeoutMs)
+{
+    juce::Image previous;
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        pump(150);
+        auto image = capture(window);
+        if (image.isValid() && !pictures::isFlat(image) && shows(image) && previous.isValid() &&
+            pictures::shareOfDifferentPixels(previous, image) == 0.0)
+            return image;
+        previous = image;
+    }
+    return {};
+}
+
+/** The share of pixels that differ within the top left part of `image` that `smaller` covers. */
+double differenceInCorner(const juce::Image& image, const juce::Image& smaller)
+{
+    if (!image.isValid() || !smaller.isValid() || image.getWidth() < smaller.getWidth() ||
+        image.getHeight() < smaller.getHeight())
+        return 1.0;
+    return pictures::shareOfDifferentPixels(image.getClippedImage(smaller.getBounds()).createCopy(), smaller);
+}
+
 bool writePng(const juce::Image& image, const juce::File& file)
 {
     file.getParentDirectory().createDirectory();
@@ -148,16 +201,19 @@ int runWindowCommand(const WindowCommandOptions& options)
         return 1;
     }
     auto window = std::make_unique<HostWindow>(*editor);
-    pump(600);
 
+    // Each picture waits until the window has been drawn for its step; a step that never shows fails, and its
+    // last picture is written all the same, to show what the window showed instead.
+    constexpr int patience = 20000;
     int step = 0;
-    const auto shot = [&](const juce::String& name)
+    const auto shot = [&](const juce::String& name, const std::function<bool(const juce::Image&)>& shows)
     {
-        const auto image = capture(*window);
+        auto image = settledPicture(*window, shows, patience);
         if (!image.isValid())
-            fail("no picture of the window for " + name);
-        else if (pictures::isFlat(image))
-            fail("the picture of the window for " + name + " is one flat colour");
+        {
+            fail("the window did not settle on the picture for " + name);
+            image = capture(*window);
+        }
         if (image.isValid() && options.shotFolder != juce::File())
         {
             const auto file = options.shotFolder.getChildFile(juce::String(++step) + "-" + name + ".png");
@@ -172,19 +228,27 @@ int runWindowCommand(const WindowCommandOptions& options)
     // The light palette's colours, as the editor paints them.
     const auto lightBackground = juce::Colour(0xFFFDF6C3), lightPanel = juce::Colour(0xFFEAFFF7);
     const auto darkBackground = juce::Colour(0xFF282625);
+    // A picture that shows another step than the one before it differs in at least this share of pixels (the
+    // playheads and the halt button of a held chord: about half a percent).
+    constexpr double anotherStep = 0.002;
 
     std::cout << "Opened the editor at " << editor->getWidth() << " x " << editor->getHeight() << "\n";
-    if (shareOf(shot("opened"), lightBackground) < 0.2)
-        fail("the opened window does not show the light palette");
+    const auto opened =
+        shot("opened", [&](const juce::Image& image) { return shareOf(image, lightBackground) >= 0.2; });
 
     editor->setSize(1600, 800);
-    pump(600);
+    // Drawn for the new size: the instrument across the whole width, and no longer the small layout in the
+    // top left corner (a third of the corner's pixels differ from it).
+    const auto resized = shot("resized",
+                              [&](const juce::Image& image)
+                              {
+                                  return image.getWidth() == 1600 && image.getHeight() == 800 &&
+                                         shareOf(image, lightPanel) >= 0.05 &&
+                                         differenceInCorner(image, opened) > 0.1;
+                              });
     if (window->getWidth() != 1600 || window->getHeight() != 800)
         fail("the window is " + juce::String(window->getWidth()) + " x " + juce::String(window->getHeight()) +
              " after resizing to 1600 x 800");
-    const auto resized = shot("resized");
-    if (resized.getWidth() != 1600 || shareOf(resized, lightPanel) < 0.05)
-        fail("the resized window does not show the instrument across its width");
 
     juce::String error;
     const juce::TemporaryFile temporaryTone(".wav");
@@ -194,14 +258,20 @@ int runWindowCommand(const WindowCommandOptions& options)
         sample = temporaryTone.getFile();
     if (!hostkit::loadSampleByReference(*plugin, sample, error))
         fail("loading " + sample.getFullPathName() + ": " + error);
-    pump(600);
-    shot("loaded");
+    const auto loaded = shot("loaded", [&](const juce::Image& image)
+                             { return pictures::shareOfDifferentPixels(image, resized) > anotherStep; });
 
     {
         AudioThread audio(*plugin, options.rate, options.block);
+        // Held in the final chord, at the same frame on every machine: the playheads stand still where the
+        // voices are, and the picture is the same wherever it is taken.
+        audio.pauseAt((int)(1.9 * options.rate));
         audio.startThread(juce::Thread::Priority::high);
-        pump(1900); // into the final chord
-        const auto playing = shot("playing");
+        if (!hostkit::pumpUntil([&] { return audio.isPaused(); }, patience))
+            fail("the phrase did not reach the final chord");
+        const auto playing = shot("playing", [&](const juce::Image& image)
+                                  { return pictures::shareOfDifferentPixels(image, loaded) > anotherStep; });
+        audio.resume();
         if (options.out != juce::File())
         {
             if (!writePng(playing, options.out))
@@ -211,7 +281,7 @@ int runWindowCommand(const WindowCommandOptions& options)
         }
         // The phrase ends and its voices fall silent, so the pictures that follow show no playhead.
         if (!hostkit::pumpUntil([&] { return audio.silentBlocks.load() * options.block > options.rate / 4; },
-                                20000))
+                                patience))
             fail("the voices did not fall silent after the phrase");
         audio.stopThread(2000);
         if (audio.peak.load() <= 0.0f)
@@ -225,22 +295,12 @@ int runWindowCommand(const WindowCommandOptions& options)
             fail(problem);
         if (problems.isEmpty())
             std::cout << "Restored " << options.restores << " states from a host thread\n";
-        shot("restored");
+        shot("restored", [](const juce::Image&) { return true; });
     }
 
-    // A new palette rebuilds and repaints every control, which under Wine on a slow machine can take longer
-    // than the other steps' pauses: wait until it shows, then give the views time to settle.
+    // A new palette rebuilds and repaints every control.
     hostkit::setStateProperties(*plugin, {{"Dark Mode", true}});
-    hostkit::pumpUntil(
-        [&]
-        {
-            pump(100);
-            return shareOf(capture(*window), darkBackground) >= 0.2;
-        },
-        20000);
-    pump(600);
-    if (shareOf(shot("dark"), darkBackground) < 0.2)
-        fail("the window did not switch to the dark palette");
+    shot("dark", [&](const juce::Image& image) { return shareOf(image, darkBackground) >= 0.2; });
 
     window.reset();
     editor.reset();
