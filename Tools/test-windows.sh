@@ -182,11 +182,12 @@ check "Windows state restored on Linux plays the same phrase" \
     "$linux_host" compare linux.wav linux-from-windows-state.wav --tolerance 1e-5
 
 # The editor in a real window, which Wine draws on the virtual display: opened, resized to 1600 x 800, a sample
-# loaded, the phrase played until its voices are silent, the dark palette, each step captured through GDI.
-# Its last picture must match the Linux host's picture of the same state on the same display: the fonts are
-# embedded, so the layouts agree, and only a small share of pixels may differ (0.56 % measured: text, whose
-# glyphs Windows places a fraction of a pixel apart from FreeType, and the sample's path, which both hosts
-# open in a short folder outside the checkout, so that it takes the same few pixels wherever that lies).
+# loaded, the phrase played and held in its final chord, then played until its voices are silent, the dark
+# palette, each step captured through GDI once the window has been drawn for it. Each step that matters must
+# match the Linux host's picture of the same step on the same display: the fonts are embedded, so the layouts
+# agree, and only a small share of pixels may differ (text, whose glyphs Windows places a fraction of a pixel
+# apart from FreeType, and the sample's path, which both hosts open in a short folder outside the checkout, so
+# that it takes the same few pixels wherever that lies; 0.56 % measured in the dark palette).
 window_folder="$(mktemp -d /tmp/tw.XXXXXX)"
 cp sample.wav "$window_folder/"
 "$linux_host" window --sample "$window_folder/sample.wav" --shots window-linux >>checks.log 2>&1 || true
@@ -198,13 +199,32 @@ window_opens() {
     return $status
 }
 check "the window opens, plays, turns dark and closes" window_opens
-check "the window's picture equals Linux's but for at most 1 % of its pixels" \
-    "$linux_host" compare window-linux/5-dark.png window-windows/5-dark.png --tolerance 0.01 \
-    --out window-differences.png
 rm -rf "$window_folder"
-# The comparison must notice a difference: the light palette against the dark one.
+same_picture() {
+    "$linux_host" compare "window-linux/$1.png" "window-windows/$1.png" --tolerance 0.01 \
+        --out "window-differences-$1.png"
+}
+check "resized: the picture equals Linux's but for at most 1 % of its pixels" same_picture 2-resized
+check "sample loaded: the picture equals Linux's but for at most 1 % of its pixels" same_picture 3-loaded
+check "playing: the picture equals Linux's but for at most 1 % of its pixels" same_picture 4-playing
+check "dark palette: the picture equals Linux's but for at most 1 % of its pixels" same_picture 5-dark
+# The playheads and the halt button take about as many pixels as the text that the two platforms draw a little
+# apart, so what playing changed is compared on its own: the pixels that changed from the loaded picture to the
+# playing one on Windows are those that changed on Linux (none differed in the runs measured).
+same_changes() {
+    "$linux_host" compare "window-linux/$1.png" "window-linux/$2.png" "window-windows/$1.png" \
+        "window-windows/$2.png" --tolerance 0.1 --out "window-changes-$2.png"
+}
+check "playing: the playheads and the halt button show where they show on Linux" same_changes 3-loaded 4-playing
+# The comparisons must notice a difference: the light palette against the dark one, and a window that did not
+# change when it played.
 palettes_differ() { ! "$linux_host" compare window-linux/2-resized.png window-windows/5-dark.png --tolerance 0.01; }
 check "a picture in the other palette does not compare equal" palettes_differ
+unchanged_differs() {
+    ! "$linux_host" compare window-linux/3-loaded.png window-linux/4-playing.png window-windows/3-loaded.png \
+        window-windows/3-loaded.png --tolerance 0.1
+}
+check "a window that shows no playheads does not compare equal to one playing" unchanged_differs
 
 # A host that builds a second instance on a worker thread while its main thread, the module's message thread
 # since it built the first, waits for that worker without dispatching: the second instance must still be built.

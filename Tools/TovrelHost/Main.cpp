@@ -12,6 +12,9 @@
 //   tovrel-host compare A.wav B.wav [--tolerance T]   (same shape, samples equal within T)
 //   tovrel-host compare A.png B.png [--tolerance T] [--out DIFFERENCES.png]
 //                      (same size, at most a share T of the pixels differ; --out marks them in red)
+//   tovrel-host compare A1.png A2.png B1.png B2.png [--tolerance T] [--out CHANGES.png]
+//                      (what changed from A1 to A2 changed from B1 to B2 in the same places, but for a
+//                      share T of the changed pixels)
 //   tovrel-host window [--module PATH] [--sample FILE] [--out FILE.png] [--shots FOLDER] [--restores N]
 //                      (opens the editor in a real window, plays, takes screenshots; with --restores,
 //                      restores N states from a thread of its own while the window is open)
@@ -333,26 +336,26 @@ int reopen(const Options& options)
 /** Compares two renderings: same channels and length, every sample within the tolerance. */
 int compare(const Options& options)
 {
+    const auto file = [&options](int i)
+    { return juce::File::getCurrentWorkingDirectory().getChildFile(options.files[i]); };
+    if (options.files.size() == 4 && file(0).hasFileExtension(".png"))
+        return pictures::compareChanges(file(0), file(1), file(2), file(3), options.tolerance, options.out);
     if (options.files.size() != 2)
     {
-        std::cerr << "compare needs two WAV files or two PNG files\n";
+        std::cerr << "compare needs two WAV files, two PNG files or four PNG files\n";
         return 2;
     }
-    const auto first = juce::File::getCurrentWorkingDirectory().getChildFile(options.files[0]);
-    if (first.hasFileExtension(".png"))
-        return pictures::compareFiles(first,
-                                      juce::File::getCurrentWorkingDirectory().getChildFile(options.files[1]),
-                                      options.tolerance, options.out);
+    if (file(0).hasFileExtension(".png"))
+        return pictures::compareFiles(file(0), file(1), options.tolerance, options.out);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     juce::AudioBuffer<float> audio[2];
     for (int i = 0; i < 2; ++i)
     {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(options.files[i]);
-        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+        std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file(i)));
         if (reader == nullptr)
         {
-            std::cerr << "cannot read " << file.getFullPathName() << "\n";
+            std::cerr << "cannot read " << file(i).getFullPathName() << "\n";
             return 1;
         }
         audio[i].setSize((int)reader->numChannels, (int)reader->lengthInSamples);

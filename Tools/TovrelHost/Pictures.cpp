@@ -14,6 +14,7 @@ bool near(juce::Colour a, juce::Colour b)
            std::abs(a.getGreen() - b.getGreen()) <= channelSteps &&
            std::abs(a.getBlue() - b.getBlue()) <= channelSteps;
 }
+
 } // namespace
 
 bool isFlat(const juce::Image& image)
@@ -55,42 +56,97 @@ juce::Image differences(const juce::Image& a, const juce::Image& b)
     return result;
 }
 
-int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
-                 const juce::File& differencesFile)
+namespace
 {
-    const juce::Image images[] = {juce::ImageFileFormat::loadFrom(a), juce::ImageFileFormat::loadFrom(b)};
-    for (int i = 0; i < 2; ++i)
+/** Reads pictures of one size, none of them flat; says why not and returns false otherwise. */
+bool loadAlike(const juce::File* files, juce::Image* images, int count)
+{
+    for (int i = 0; i < count; ++i)
     {
-        const auto& file = i == 0 ? a : b;
+        images[i] = juce::ImageFileFormat::loadFrom(files[i]);
         if (!images[i].isValid())
         {
-            std::cerr << "cannot read a picture from " << file.getFullPathName() << "\n";
-            return 1;
+            std::cerr << "cannot read a picture from " << files[i].getFullPathName() << "\n";
+            return false;
         }
         if (isFlat(images[i]))
         {
-            std::cout << file.getFullPathName() << " is one flat colour\n";
-            return 1;
+            std::cout << files[i].getFullPathName() << " is one flat colour\n";
+            return false;
+        }
+        if (images[i].getBounds() != images[0].getBounds())
+        {
+            std::cout << "Sizes differ: " << images[0].getWidth() << " x " << images[0].getHeight() << " and "
+                      << images[i].getWidth() << " x " << images[i].getHeight() << "\n";
+            return false;
         }
     }
-    if (images[0].getBounds() != images[1].getBounds())
-    {
-        std::cout << "Sizes differ: " << images[0].getWidth() << " x " << images[0].getHeight() << " and "
-                  << images[1].getWidth() << " x " << images[1].getHeight() << "\n";
+    return true;
+}
+
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    if (out.openedOk() && png.writeImageToStream(image, out))
+        return true;
+    std::cerr << "cannot write " << file.getFullPathName() << "\n";
+    return false;
+}
+} // namespace
+
+int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
+                 const juce::File& differencesFile)
+{
+    const juce::File files[] = {a, b};
+    juce::Image images[2];
+    if (!loadAlike(files, images, 2))
         return 1;
-    }
     const auto share = shareOfDifferentPixels(images[0], images[1]);
     if (differencesFile != juce::File())
-    {
-        differencesFile.deleteFile();
-        juce::FileOutputStream out(differencesFile);
-        juce::PNGImageFormat png;
-        if (!out.openedOk() || !png.writeImageToStream(differences(images[0], images[1]), out))
-            std::cerr << "cannot write " << differencesFile.getFullPathName() << "\n";
-    }
+        writePng(differences(images[0], images[1]), differencesFile);
     const bool within = share <= tolerance;
     std::cout << images[0].getWidth() << " x " << images[0].getHeight() << " pixels, "
               << juce::String(share * 100.0, 3) << " % differ" << (within ? " (within " : " (OVER ")
+              << juce::String(tolerance * 100.0, 3) << " %)\n";
+    return within ? 0 : 1;
+}
+
+int compareChanges(const juce::File& aBefore, const juce::File& aAfter, const juce::File& bBefore,
+                   const juce::File& bAfter, double tolerance, const juce::File& changesFile)
+{
+    const juce::File files[] = {aBefore, aAfter, bBefore, bAfter};
+    juce::Image images[4];
+    if (!loadAlike(files, images, 4))
+        return 1;
+    juce::Image changes(juce::Image::ARGB, images[3].getWidth(), images[3].getHeight(), false);
+    juce::int64 changed = 0, changedInOne = 0;
+    for (int y = 0; y < changes.getHeight(); ++y)
+        for (int x = 0; x < changes.getWidth(); ++x)
+        {
+            const bool inA = !near(images[0].getPixelAt(x, y), images[1].getPixelAt(x, y));
+            const bool inB = !near(images[2].getPixelAt(x, y), images[3].getPixelAt(x, y));
+            changed += inA || inB ? 1 : 0;
+            changedInOne += inA != inB ? 1 : 0;
+            changes.setPixelAt(x, y,
+                               inA && inB ? juce::Colours::green
+                               : inA      ? juce::Colours::red
+                               : inB
+                                   ? juce::Colours::blue
+                                   : images[3].getPixelAt(x, y).interpolatedWith(juce::Colours::white, 0.8f));
+        }
+    if (changesFile != juce::File())
+        writePng(changes, changesFile);
+    if (changed == 0)
+    {
+        std::cout << "Neither window changed between its two pictures\n";
+        return 1;
+    }
+    const auto share = (double)changedInOne / (double)changed;
+    const bool within = share <= tolerance;
+    std::cout << changed << " pixels changed, " << juce::String(share * 100.0, 3)
+              << " % of them in one window only" << (within ? " (within " : " (OVER ")
               << juce::String(tolerance * 100.0, 3) << " %)\n";
     return within ? 0 : 1;
 }

@@ -19,4 +19,11 @@ juce::Image differences(const juce::Image& a, const juce::Image& b);
     the share is at most the tolerance. Writes the differences to a PNG file when one is named. */
 int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
                  const juce::File& differencesFile);
+/** Compares what changed between two pictures of one window (`a` before and after a step) with what changed
+    between two pictures of another (`b`): prints the share of changed pixels that changed in only one of them
+    (0 when both changed in the same places); 0 when the step changed something and that share is at most the
+    tolerance. Writes the changes to a PNG file when one is named: green where both changed, red where only
+   the first window changed, blue where only the second did. */
+int compareChanges(const juce::File& aBefore, const juce::File& aAfter, const juce::File& bBefore,
+                   const juce::File& bAfter, double tolerance, const juce::File& changesFile);
 } // namespace pictures
