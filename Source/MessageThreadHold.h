@@ -5,13 +5,13 @@
 #include <chrono>
 
 /** Keeps the message thread waiting while an object is built on another thread: a host may build the
-   processor on a thread of its own while the module's message thread runs, and a timer that the parameter
-   tree starts before it adds its parameters must not read them half added there.
+    processor on a thread of its own while the module's message thread runs, and a timer that the parameter
+    tree starts before it adds its parameters must not read them half added there.
 
-    The message thread is asked for a while only: a host that waits for the construction on its message thread
-    without dispatching (it builds on a worker and joins it) never answers, and the construction then goes on
-    without the hold, as it would without it. Nothing is held on the message thread itself, nor where no
-   message manager exists. */
+    The message thread is asked for a while only: a host that waits for the construction on its message
+    thread without dispatching (it builds on a worker and joins it) never answers, and the construction then
+    goes on without the hold, as it would without it. Nothing is held on the message thread itself, nor where
+    no message manager exists. */
 class MessageThreadHold
 {
 public:

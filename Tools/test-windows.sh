@@ -3,8 +3,9 @@
 # against the Windows module and checks it against the Linux module built by Tools/test.sh: exports and
 # imports, the factory and parameters, a phrase rendered from a state with an embedded sample and from WAV,
 # FLAC and Ogg Vorbis files the module opens itself, states passed both ways, a state round trip, and file
-# identity on Windows paths, and the editor in a real window, whose screenshot must match Linux's. Wine is a
-# test harness here: it does not stand for a Windows host.
+# identity on Windows paths, the editor in a real window, whose pictures of each step must match Linux's, and a
+# second instance built on a worker thread while the host's main thread waits. Wine is a test harness here: it
+# does not stand for a Windows host.
 #
 # Ends with "N passed, N failed" for these checks; exits non-zero when one failed.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -17,6 +17,15 @@ bool near(juce::Colour a, juce::Colour b)
 
 } // namespace
 
+bool writePng(const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(image, out);
+}
+
 bool isFlat(const juce::Image& image)
 {
     if (!image.isValid())
@@ -83,17 +92,6 @@ bool loadAlike(const juce::File* files, juce::Image* images, int count)
     }
     return true;
 }
-
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    if (out.openedOk() && png.writeImageToStream(image, out))
-        return true;
-    std::cerr << "cannot write " << file.getFullPathName() << "\n";
-    return false;
-}
 } // namespace
 
 int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
@@ -104,8 +102,8 @@ int compareFiles(const juce::File& a, const juce::File& b, double tolerance,
     if (!loadAlike(files, images, 2))
         return 1;
     const auto share = shareOfDifferentPixels(images[0], images[1]);
-    if (differencesFile != juce::File())
-        writePng(differences(images[0], images[1]), differencesFile);
+    if (differencesFile != juce::File() && !writePng(differences(images[0], images[1]), differencesFile))
+        std::cerr << "cannot write " << differencesFile.getFullPathName() << "\n";
     const bool within = share <= tolerance;
     std::cout << images[0].getWidth() << " x " << images[0].getHeight() << " pixels, "
               << juce::String(share * 100.0, 3) << " % differ" << (within ? " (within " : " (OVER ")
@@ -136,8 +134,8 @@ int compareChanges(const juce::File& aBefore, const juce::File& aAfter, const ju
                                    ? juce::Colours::blue
                                    : images[3].getPixelAt(x, y).interpolatedWith(juce::Colours::white, 0.8f));
         }
-    if (changesFile != juce::File())
-        writePng(changes, changesFile);
+    if (changesFile != juce::File() && !writePng(changes, changesFile))
+        std::cerr << "cannot write " << changesFile.getFullPathName() << "\n";
     if (changed == 0)
     {
         std::cout << "Neither window changed between its two pictures\n";

@@ -15,6 +15,9 @@ double shareOfDifferentPixels(const juce::Image& a, const juce::Image& b);
 /** The first picture, faded, with the pixels that differ from the second in red. */
 juce::Image differences(const juce::Image& a, const juce::Image& b);
 
+/** Writes a picture as a PNG file, making its folder when needed; false when it could not. */
+bool writePng(const juce::Image& image, const juce::File& file);
+
 /** Compares two PNG files and prints the share of pixels that differ; 0 when neither picture is flat and
     the share is at most the tolerance. Writes the differences to a PNG file when one is named. */
 int compareFiles(const juce::File& a, const juce::File& b, double tolerance,

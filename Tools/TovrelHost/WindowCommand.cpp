@@ -164,15 +164,6 @@ double differenceInCorner(const juce::Image& image, const juce::Image& smaller)
     return pictures::shareOfDifferentPixels(image.getClippedImage(smaller.getBounds()).createCopy(), smaller);
 }
 
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream(image, out);
-}
-
 } // namespace
 
 int runWindowCommand(const WindowCommandOptions& options)
@@ -217,7 +208,7 @@ int runWindowCommand(const WindowCommandOptions& options)
         if (image.isValid() && options.shotFolder != juce::File())
         {
             const auto file = options.shotFolder.getChildFile(juce::String(++step) + "-" + name + ".png");
-            if (!writePng(image, file))
+            if (!pictures::writePng(image, file))
                 fail("cannot write " + file.getFullPathName());
             else
                 std::cout << "Wrote " << file.getFullPathName() << "\n";
@@ -274,7 +265,7 @@ int runWindowCommand(const WindowCommandOptions& options)
         audio.resume();
         if (options.out != juce::File())
         {
-            if (!writePng(playing, options.out))
+            if (!pictures::writePng(playing, options.out))
                 fail("cannot write " + options.out.getFullPathName());
             else
                 std::cout << "Wrote " << options.out.getFullPathName() << "\n";
