@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <string>
 #include <thread>
 
 #if defined(_WIN32)
